@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "../common/never_destroyed.hpp"
 #include "avi_writer.hpp"
 
 namespace kpl::avi {
@@ -11,8 +12,8 @@ namespace kpl::avi {
 namespace {
 
 std::unordered_set<const void*>& liveObjects() {
-  static std::unordered_set<const void*> objects;
-  return objects;
+  static platform::NeverDestroyed<std::unordered_set<const void*>> objects;
+  return objects.get();
 }
 
 }  // namespace

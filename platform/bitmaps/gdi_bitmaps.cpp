@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../common/handle_table.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/recycled_storage.hpp"
 #include "kpl/platform/bitmaps.h"
 #include "sections.hpp"
@@ -38,8 +39,8 @@ using Object = std::variant<Bitmap, Palette, Context>;
 // Handles of two more than a multiple of four: never a memory block (multiples of four) nor
 // an icon (odd).
 kpl::platform::HandleTable<Object>& objects() {
-  static kpl::platform::HandleTable<Object> table(0x80000002u, 4);
-  return table;
+  static kpl::platform::NeverDestroyed<kpl::platform::HandleTable<Object>> table(0x80000002u, 4);
+  return table.get();
 }
 
 int64_t strideFor(int64_t width, uint32_t bitsPerPixel, uint32_t alignment) {

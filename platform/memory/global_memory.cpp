@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "../common/handle_table.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/recycled_storage.hpp"
 #include "kpl/platform/memory.h"
 
@@ -17,8 +18,8 @@ struct Block {
 // Multiples of 4 well above small integers, so counts and indexes passed by mistake are never
 // mistaken for blocks.
 kpl::platform::HandleTable<Block>& blocks() {
-  static kpl::platform::HandleTable<Block> table(0x10004, 4);
-  return table;
+  static kpl::platform::NeverDestroyed<kpl::platform::HandleTable<Block>> table(0x10004, 4);
+  return table.get();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../common/handle_table.hpp"
 #include "../common/locked_file.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/store_home.hpp"
 #include "registry_tree.hpp"
 
@@ -23,8 +24,8 @@ struct OpenKey {
 
 // Values that are 2 modulo 4, apart from memory blocks and icons.
 HandleTable<OpenKey>& openKeys() {
-  static HandleTable<OpenKey> table(0x60000002, 4);
-  return table;
+  static NeverDestroyed<HandleTable<OpenKey>> table(0x60000002, 4);
+  return table.get();
 }
 
 std::optional<OpenKey> resolve(HKEY key) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/never_destroyed.hpp"
+
 namespace {
 
 struct Choice {
@@ -24,8 +26,8 @@ struct Choices {
 };
 
 Choices& choices() {
-  static Choices table;
-  return table;
+  static kpl::platform::NeverDestroyed<Choices> table;
+  return table.get();
 }
 
 bool sameFile(const char* a, const char* b) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../common/handle_table.hpp"
+#include "../common/never_destroyed.hpp"
 #include "kpl/platform/resources.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct Icon {
 
 // Odd values in their own range, so an icon handle never passes for a memory block.
 kpl::platform::HandleTable<Icon>& icons() {
-  static kpl::platform::HandleTable<Icon> table(0x40000001, 2);
-  return table;
+  static kpl::platform::NeverDestroyed<kpl::platform::HandleTable<Icon>> table(0x40000001, 2);
+  return table.get();
 }
 
 template <class Resource>
