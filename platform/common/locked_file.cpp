@@ -1,12 +1,16 @@
 #include "locked_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 namespace kpl::platform {
@@ -61,11 +65,25 @@ void syncFolder(const std::string& folder) {
   close(descriptor);
 }
 
-bool sameFile(int descriptor, const std::string& path) {
-  struct stat held {
-  }, current{};
-  if (fstat(descriptor, &held) != 0 || stat(path.c_str(), &current) != 0) return false;
-  return held.st_dev == current.st_dev && held.st_ino == current.st_ino;
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// How the temporary files of a writer of `path` begin.
+std::string temporaryPrefix(const std::string& path) {
+  return path + ".tmp-";
+}
+
+// Temporary files of writers killed between creating and renaming them. Called under the lock,
+// when no other writer can be between the two.
+void removeLeftovers(const std::string& path) {
+  const std::string folder = folderOf(path), prefix = nameOf(temporaryPrefix(path));
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing.get()))
+    if (std::string_view(entry->d_name).starts_with(prefix))
+      unlink((folder + "/" + entry->d_name).c_str());
 }
 
 }  // namespace
@@ -88,20 +106,17 @@ FileText ReadStoreFile(const std::string& path) {
 
 std::optional<LockedFile> LockedFile::Acquire(const std::string& path) {
   if (!MakeFolders(folderOf(path))) return std::nullopt;
-  // The file standing at `path` may be replaced while we wait for its lock; then the lock we
-  // got guards a file nobody reads any more, and we try again on the new one.
-  for (int attempt = 0; attempt < 10000; ++attempt) {
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0) return std::nullopt;
-    int locked;
-    do
-      locked = flock(descriptor, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0 && sameFile(descriptor, path)) return LockedFile(path, descriptor);
+  const int descriptor = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::nullopt;
+  int locked;
+  do
+    locked = flock(descriptor, LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
     close(descriptor);
-    if (locked != 0) return std::nullopt;
+    return std::nullopt;
   }
-  return std::nullopt;
+  return LockedFile(path, descriptor);
 }
 
 LockedFile::~LockedFile() {
@@ -112,17 +127,19 @@ LockedFile::LockedFile(LockedFile&& other) noexcept
     : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 FileText LockedFile::read() const {
-  return readDescriptor(descriptor_);
+  FileText content = ReadStoreFile(path_);
+  if (content.status == ReadStatus::kAbsent) return {ReadStatus::kRead, {}};
+  return content;
 }
 
 bool LockedFile::replace(const std::string& text) const {
-  // Only the lock holder writes the temporary file, so one fixed name serves; a leftover of a
-  // writer that was killed is simply overwritten.
-  const std::string temporary = path_ + ".tmp";
-  struct stat current {};
-  const mode_t mode = fstat(descriptor_, &current) == 0 ? (current.st_mode & 07777) : 0600;
-  const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  removeLeftovers(path_);
+  // A name of this writer's own, so that no two writers ever share one temporary file.
+  std::string temporary = temporaryPrefix(path_) + "XXXXXX";
+  const int out = mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) return false;
+  struct stat current {};
+  const mode_t mode = stat(path_.c_str(), &current) == 0 ? (current.st_mode & 07777) : 0600;
   const bool written = fchmod(out, mode) == 0 && writeAll(out, text) && fsync(out) == 0;
   if (close(out) != 0 || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());

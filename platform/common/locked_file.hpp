@@ -3,6 +3,10 @@
 // and the replacement written to a temporary file, flushed and renamed over the old one. A
 // reader therefore sees the old or the new file, and a writer killed at any moment leaves one
 // of them; two writers never lose each other's change.
+//
+// The lock is taken on a lock file beside the store's file, never on the file itself: that one
+// is replaced by every change and may be moved aside, and a lock on it would then guard a file
+// nobody reads any more while the next process locks the new one.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,8 +26,9 @@ struct FileText {
 // Reads the whole file without taking the lock (renames make that safe).
 FileText ReadStoreFile(const std::string& path);
 
-// The exclusive lock on the file that currently stands at `path` (created empty, with its
-// folders, when missing). Released when the object goes.
+// The exclusive lock guarding the file at `path` (its folders created when missing): held on
+// `path` + ".lock", which is created when missing and never renamed nor removed. Released when
+// the object goes.
 class LockedFile {
  public:
   static std::optional<LockedFile> Acquire(const std::string& path);
@@ -33,9 +38,10 @@ class LockedFile {
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
 
-  // The file's text as it stands under the lock.
+  // The file's text as it stands under the lock; a missing file reads as empty.
   FileText read() const;
-  // Replaces the file by `text`: temporary file, flush, rename, flush of the folder.
+  // Replaces the file by `text`: a temporary file of this writer's own, flush, rename, flush
+  // of the folder. Temporary files that writers killed before their rename left behind go.
   bool replace(const std::string& text) const;
   // Moves the current file aside to a new name beside it; answers that name ("" on failure).
   std::string setAside(const std::string& suffix) const;

@@ -68,6 +68,12 @@ std::optional<int32_t> storedValue(bool registry, const std::string& name) {
   return *text ? std::optional<int32_t>(std::atoi(text)) : std::nullopt;
 }
 
+bool storeValue(bool registry, const std::string& name, int32_t number) {
+  if (registry) return SetNumber(kSectionKey, name.c_str(), uint32_t(number)) == ERROR_SUCCESS;
+  return WritePrivateProfileStringA("Parameters", name.c_str(), std::to_string(number).c_str(),
+                                    "shared.ini") != 0;
+}
+
 TEST_F(StoreSharingTest, TwoProcessesSavingAtOnceBothKeepTheirValuesEveryRound) {
   constexpr int kRounds = 150;
   for (const bool registry : {true, false}) {
@@ -115,6 +121,63 @@ TEST_F(StoreSharingTest, TwoProcessesSavingAtOnceBothKeepTheirValuesEveryRound) 
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_TRUE(filesStartingWith("registry.reg.unreadable").empty());
+  }
+}
+
+// Many writers let go at the same moment on a store that cannot be read: one of them sets it
+// aside, and every value any of them was told is written is there afterwards. INI files go
+// through the same lock.
+TEST_F(StoreSharingTest, WritersMeetingAnUnreadableStoreAllKeepTheirValues) {
+  constexpr int kWriters = 8, kRounds = 12;
+  for (const bool registry : {true, false}) {
+    SCOPED_TRACE(registry ? "registry" : "INI file");
+    for (int round = 0; round < kRounds; ++round) {
+      std::filesystem::remove_all(home());
+      if (registry)
+        WriteText(registryFile(), "this is not a store\n");
+      else
+        WriteText(home() / "shared.ini", "[Parameters]\nAnchor=kept\n");
+      int go[2];
+      ASSERT_EQ(pipe(go), 0);
+      std::vector<pid_t> writers;
+      for (int writer = 0; writer < kWriters; ++writer) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          close(go[1]);
+          char ignored;
+          if (read(go[0], &ignored, 1) != 0) _exit(3);  // the parent closing it is the start
+          // The set-aside report is not what this test looks at.
+          if (!freopen("/dev/null", "w", stderr)) _exit(4);
+          const int32_t number = round * 100 + writer;
+          bool written = true;
+          for (int i = 0; i < kValuesPerProcess; ++i)
+            written = written && storeValue(registry, valueName(writer, i), number);
+          _exit(written ? 0 : 1);
+        }
+        writers.push_back(child);
+      }
+      close(go[0]);
+      close(go[1]);
+      for (int writer = 0; writer < kWriters; ++writer) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writers[size_t(writer)], &status, 0), writers[size_t(writer)]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writer " << writer << " was refused, round " << round;
+        if (WEXITSTATUS(status) != 0) continue;
+        for (int i = 0; i < kValuesPerProcess; ++i)
+          EXPECT_EQ(storedValue(registry, valueName(writer, i)), round * 100 + writer)
+              << "writer " << writer << " was told value " << i << " is written, round " << round;
+      }
+      EXPECT_EQ(filesStartingWith("registry.reg.unreadable").size(), registry ? 1u : 0u);
+      if (!registry) {
+        char anchor[16];
+        GetPrivateProfileStringA("Parameters", "Anchor", "", anchor, sizeof anchor, "shared.ini");
+        EXPECT_STREQ(anchor, "kept");
+      }
+      if (HasFailure()) return;
+    }
   }
 }
 
@@ -172,6 +235,11 @@ TEST_F(StoreSharingTest, AWriterKilledAtAnyMomentNeverLeavesABrokenStore) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(filesStartingWith("registry.reg.unreadable").empty()) << "after kill " << kill;
   }
+  // The next change clears away what killed writers left half done.
+  ASSERT_EQ(SetText(kSectionKey, "Anchor", "kept"), ERROR_SUCCESS);
+  ASSERT_TRUE(WritePrivateProfileStringA("Parameters", "Text", "after", "killed.ini"));
+  EXPECT_TRUE(filesStartingWith("registry.reg.tmp").empty());
+  EXPECT_TRUE(filesStartingWith("killed.ini.tmp").empty());
 }
 
 }  // namespace
