@@ -84,13 +84,14 @@ std::string typeLabel(const Module& module, uint32_t type) {
   return module.name + " type " + std::to_string(type);
 }
 
-// A host's picture: a 24-bit frame kept locked for the rest of the run.
-struct Picture {
+// An input as a host hands it over: an address and a size (bytes of a frame, sample frames
+// of a sound). Frames stay locked for the rest of the run.
+struct Input {
   void* address = nullptr;
-  int32_t bytes = 0;
+  int32_t size = 0;
 };
 
-Picture makePicture(int32_t width, int32_t height, uint32_t seed) {
+Input makePicture(int32_t width, int32_t height, uint32_t seed) {
   const uint32_t frame = NewFrame24(width, height);
   void* address = GlobalLock(frame);
   if (!address) return {};
@@ -133,19 +134,20 @@ void effectStep(const Module& module, uint32_t type, uint32_t typeFlags, uint32_
   std::vector<int16_t> samples[2] = {std::vector<int16_t>(400, 1000),
                                      std::vector<int16_t>(400, -3000)};
   const WaveFormat sound = monoSound();
-  Picture first, second;
+  Input first, second;
   if (media == pifVideo) {
     first = makePicture(8, 6, 0);
     second = makePicture(8, 6, 100);
   } else {
     check(module.piLocalSetFormat(type, local, &sound) == kTrue, what + ": the sound format");
-    first = {samples[0].data(), int32_t(samples[0].size() * 2)};
-    second = {samples[1].data(), int32_t(samples[1].size() * 2)};
+    // Effects count sound in sample frames.
+    first = {samples[0].data(), int32_t(samples[0].size())};
+    second = {samples[1].data(), int32_t(samples[1].size())};
   }
   module.piLocalLength(type, local, 4);
   check(module.piLocalProcessDataStart(type, local) == kTrue, what + ": the start");
-  check(module.piLocalSetData(type, local, first.address, first.bytes, second.address,
-                              second.bytes) == kTrue,
+  check(module.piLocalSetData(type, local, first.address, first.size, second.address,
+                              second.size) == kTrue,
         what + ": the inputs");
   check(module.piLocalProcessData(type, local) == kTrue, what + ": the step");
   check(module.piLocalGetData(type, local) != 0, what + ": the result");
@@ -182,11 +184,11 @@ FormatRecord pictureFormat(int32_t width, int32_t height) {
 void pictureRoundTrip(const Module& module, uint32_t type, const std::string& file) {
   const std::string what = typeLabel(module, type) + " " + file;
   std::vector<char> name = nameText(file);
-  const Picture picture = makePicture(5, 4, 7);
+  const Input picture = makePicture(5, 4, 7);
   const FormatRecord format = pictureFormat(5, 4);
   const uint32_t writer = module.piLocalInit(type, pifWrite);
   check(module.piLocalSetFormat(type, writer, &format) == kTrue, what + ": the saver's format");
-  check(module.piLocalSetData(type, writer, picture.address, picture.bytes, nullptr, 0) == kTrue,
+  check(module.piLocalSetData(type, writer, picture.address, picture.size, nullptr, 0) == kTrue,
         what + ": the frame to save");
   check(module.piLocalSaveData(type, writer, 0, name.data()) == kTrue, what + ": the save");
 
@@ -252,13 +254,13 @@ void clipRoundTrip(const Module& module, const std::string& file) {
   const std::string what = typeLabel(module, 0) + " " + file;
   std::vector<char> name = nameText(file);
   const FormatRecord format = clipFormat(2);
-  const Picture frames[2] = {makePicture(6, 3, 1), makePicture(6, 3, 2)};
+  const Input frames[2] = {makePicture(6, 3, 1), makePicture(6, 3, 2)};
   const uint32_t writer = module.piLocalInit(0, pifWrite);
   check(module.piLocalSetFormat(0, writer, &format) == kTrue, what + ": the writer's format");
   check(module.piLocalSaveData(0, writer, 0, name.data()) == kTrue, what + ": the preparation");
   check(module.piLocalProcessDataStart(0, writer) == kTrue, what + ": the writer's start");
-  for (const Picture& frame : frames) {
-    module.piLocalSetData(0, writer, frame.address, frame.bytes, nullptr, 0);
+  for (const Input& frame : frames) {
+    module.piLocalSetData(0, writer, frame.address, frame.size, nullptr, 0);
     check(module.piLocalSaveData(0, writer, 1, name.data()) == kTrue, what + ": a frame");
   }
   check(module.piLocalProcessDataEnd(0, writer) == kTrue, what + ": the writer's end");
@@ -266,7 +268,7 @@ void clipRoundTrip(const Module& module, const std::string& file) {
   const uint32_t reader = module.piLocalInit(0, pifRead);
   check(module.piLocalLoadData(0, reader, 0, name.data()) == kTrue, what + ": the header");
   check(module.piLocalGetData(0, reader) != 0, what + ": the format record");
-  for (const Picture& frame : frames) {
+  for (const Input& frame : frames) {
     check(module.piLocalLoadData(0, reader, 1, name.data()) == kTrue, what + ": a frame read");
     const void* loaded = GlobalLock(module.piLocalGetData(0, reader));
     check(loaded && pixelsOf(loaded) == pixelsOf(frame.address), what + ": the pixels read back");
