@@ -27,7 +27,7 @@ FileText readDescriptor(int descriptor) {
   FileText result;
   struct stat info {};
   if (fstat(descriptor, &info) != 0) return {ReadStatus::kFailed, {}};
-  if (size_t(info.st_size) > kMaxStoreFileBytes) return {ReadStatus::kTooLarge, {}};
+  if (!FitsStoreFile(size_t(info.st_size))) return {ReadStatus::kTooLarge, {}};
   result.status = ReadStatus::kRead;
   char chunk[65536];
   off_t offset = 0;
@@ -40,7 +40,7 @@ FileText readDescriptor(int descriptor) {
     if (got == 0) break;
     result.text.append(chunk, size_t(got));
     offset += got;
-    if (result.text.size() > kMaxStoreFileBytes) return {ReadStatus::kTooLarge, {}};
+    if (!FitsStoreFile(result.text.size())) return {ReadStatus::kTooLarge, {}};
   }
   return result;
 }

@@ -52,6 +52,12 @@ class LockedFile {
   int descriptor_ = -1;
 };
 
+// Whether a file of `bytes` bytes is one the store still reads: a change that would make its
+// file larger is refused, never written.
+inline bool FitsStoreFile(size_t bytes) {
+  return bytes <= kMaxStoreFileBytes;
+}
+
 // Creates the folder and its parents (mode 0700 for new ones); true when it exists after.
 bool MakeFolders(const std::string& folder);
 

@@ -93,7 +93,9 @@ int32_t writeString(const char* section, const char* key, const char* value,
   const bool changed = key ? SetValue(content.text, section, key,
                                       value ? std::optional<std::string>(value) : std::nullopt)
                            : RemoveSection(content.text, section);
-  return !changed || file->replace(content.text) ? 1 : 0;
+  if (!changed) return 1;
+  // A file this call could not read back would lose every setting in it.
+  return FitsStoreFile(content.text.size()) && file->replace(content.text) ? 1 : 0;
 }
 
 std::string pathOf(const char* fileName) {

@@ -107,7 +107,11 @@ int32_t modify(const std::function<int32_t(Tree&, bool& changed)>& change) {
   bool changed = false;
   const int32_t result = change(*tree, changed);
   if (result != ERROR_SUCCESS || !changed) return result;
-  return file->replace(tree->serialise()) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  // A store its own reader would refuse would be set aside at the next access, and every
+  // setting in it lost: such a change is refused instead.
+  const std::string text = tree->serialise();
+  if (!FitsStoreFile(text.size())) return ERROR_NOT_ENOUGH_QUOTA;
+  return file->replace(text) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 KeyPath joined(KeyPath path, const KeyPath& below) {
@@ -248,6 +252,7 @@ int32_t RegSetValueExA(HKEY key, const char* name, uint32_t, uint32_t type, cons
     } else if (type == REG_SZ) {
       const char* text = reinterpret_cast<const char*>(data);
       value.text.assign(text, text ? strnlen(text, dataBytes) : 0);
+      if (!FitsTextValue(value.text.size())) return ERROR_INVALID_PARAMETER;
     } else {
       return ERROR_INVALID_PARAMETER;
     }

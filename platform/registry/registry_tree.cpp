@@ -189,6 +189,10 @@ std::optional<KeyPath> SplitKeyPath(const char* text) {
   return path;
 }
 
+bool FitsTextValue(size_t chars) {
+  return chars < kMaxRegistryValueBytes;
+}
+
 bool IsRootKeyName(const std::string& name) {
   return std::any_of(std::begin(kRootNames), std::end(kRootNames),
                      [&](const char* root) { return name == root; });
@@ -306,7 +310,7 @@ std::optional<Tree> Tree::Parse(const std::string& text, ParseError& error) {
     } else {
       if (!readQuoted(line, at, value.text, why)) return fail(why);
       if (at != line.size()) return fail("text follows the closing quote");
-      if (value.text.size() >= kMaxRegistryValueBytes) return fail("a text value is too long");
+      if (!FitsTextValue(value.text.size())) return fail("a text value is too long");
       value.type = REG_SZ;
     }
     if (Value* existing = current->findValue(value.name))

@@ -64,6 +64,9 @@ using platform::SameName;
 bool IsValidKeyName(const std::string& name);
 // Splits "A\B\C" into levels, ignoring empty ones; null when a level is not a valid name.
 std::optional<KeyPath> SplitKeyPath(const char* text);
+// Whether a text value of `chars` characters fits a value, its terminating zero included. The
+// same limit guards what is stored and what is read back.
+bool FitsTextValue(size_t chars);
 // The names of the predefined root keys.
 bool IsRootKeyName(const std::string& name);
 

@@ -21,7 +21,8 @@ KPL_PLATFORM_API uint32_t GetPrivateProfileStringA(const char* section, const ch
                                                    uint32_t bufferChars, const char* fileName);
 // Sets `key` in `section` to `value`, adding the section and the key when missing. A null
 // `value` removes the key, a null `key` the whole section. Texts that would break the file's
-// lines (line breaks; "=" in a key; "]" in a section) are refused. Answers nonzero on success.
+// lines (line breaks; "=" in a key; "]" in a section) are refused, and so is a change that
+// would make the file larger than the profile calls read. Answers nonzero on success.
 KPL_PLATFORM_API int32_t WritePrivateProfileStringA(const char* section, const char* key,
                                                     const char* value, const char* fileName);
 

@@ -44,11 +44,14 @@ inline constexpr int32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr int32_t ERROR_MORE_DATA = 234;
 inline constexpr int32_t ERROR_NO_MORE_ITEMS = 259;
 inline constexpr int32_t ERROR_CANTWRITE = 1013;
+// The change would make the store larger than it may grow; nothing was changed.
+inline constexpr int32_t ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // Longest key name (one level of a path) and value name.
 inline constexpr uint32_t kMaxRegistryKeyNameChars = 255;
 inline constexpr uint32_t kMaxRegistryValueNameChars = 16383;
-// Largest value data accepted.
+// Largest value data: a text value holds at most kMaxRegistryValueBytes - 1 characters, so that
+// with its terminating zero it fits.
 inline constexpr uint32_t kMaxRegistryValueBytes = 1u << 20;
 
 extern "C" {
@@ -68,7 +71,8 @@ KPL_PLATFORM_API int32_t RegOpenKeyExA(HKEY key, const char* subKey, uint32_t op
 KPL_PLATFORM_API int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t* reserved,
                                           uint32_t* type, uint8_t* data, uint32_t* dataBytes);
 // Stores a value: REG_SZ takes text (up to its first zero byte, or `dataBytes` bytes),
-// REG_DWORD exactly four bytes. Other types are refused with ERROR_INVALID_PARAMETER.
+// REG_DWORD exactly four bytes. Other types, and texts too long for a value, are refused with
+// ERROR_INVALID_PARAMETER; a change that would outgrow the store with ERROR_NOT_ENOUGH_QUOTA.
 KPL_PLATFORM_API int32_t RegSetValueExA(HKEY key, const char* name, uint32_t reserved,
                                         uint32_t type, const uint8_t* data, uint32_t dataBytes);
 // Removes a value; ERROR_FILE_NOT_FOUND when there is none.
