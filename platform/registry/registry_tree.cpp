@@ -53,9 +53,10 @@ void appendQuoted(std::string& out, const std::string& text) {
         break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          char escaped[5];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-          out += escaped;
+          static constexpr char kHexDigits[] = "0123456789abcdef";
+          out += "\\x";
+          out += kHexDigits[byte >> 4];
+          out += kHexDigits[byte & 15];
         } else {
           out += c;
         }
