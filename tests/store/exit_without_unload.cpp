@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kpl/platform/blocks.hpp"
 #include "kpl/platform/memory.h"
 #include "kpl/support/dib_lib.hpp"
 #include "kpl/support/plug_hdr.hpp"
