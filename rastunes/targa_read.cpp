@@ -53,7 +53,8 @@ using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6
 
 void readColourMap(const Header& h, ZeroFillReader& in, Palette& palette) {
   if (h.mapEntryBits != 16 && h.mapEntryBits != 24) {
-    in.skip((uint64_t(h.mapLength) * h.mapEntryBits + 7) / 8);
+    // Each entry takes whole bytes: a 15-bit entry is stored in two.
+    in.skip(uint64_t(h.mapLength) * ((h.mapEntryBits + 7u) / 8));
     return;
   }
   for (uint32_t k = 0; k < h.mapLength; ++k) {

@@ -140,6 +140,31 @@ TEST_F(TargaRead, ColourMapsAndTheGreyRamp) {
   }
 }
 
+// A true-colour picture with a colour map it does not use: the map's entries take whole bytes
+// each, so the pixels start right after the last entry.
+TEST_F(TargaRead, AMapBeforeTrueColourPixelsIsSkippedEntryByEntry) {
+  struct Case {
+    uint8_t mapBits;
+    uint16_t length;
+    size_t entryBytes;
+  };
+  const Case cases[] = {{15, 8, 2}, {15, 1, 2}, {16, 3, 2}, {24, 5, 3}, {32, 2, 4}, {8, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.mapBits) << " bits x " << c.length);
+    TgaFile f;
+    f.mapType = 1;
+    f.mapBits = c.mapBits;
+    f.mapLength = c.length;
+    f.map = Bytes(c.length * c.entryBytes, 0x55);
+    f.width = 2;
+    f.pixels = Rows24({{FromRgb(30, 20, 10), FromRgb(60, 50, 40)}});
+    const auto p = loadBytes(kTarga, f.bytes());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->at(0, 0), FromRgb(30, 20, 10));
+    EXPECT_EQ(p->at(1, 0), FromRgb(60, 50, 40));
+  }
+}
+
 TEST_F(TargaRead, RunLengthPacketsStopAtEachRow) {
   // 3 x 2, 24 bits: row 0 is a run packet 0x83 (four pixels, one dropped) of A; row 1 a raw
   // packet of B, C and a run of one D.
