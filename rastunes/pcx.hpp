@@ -10,7 +10,8 @@
 
 namespace kpl::rastunes {
 
-// The header of a file the reader can decode, or none.
+// The picture size of any file that holds the header's window fields, or none; the fields
+// are judged by the picture read.
 std::optional<PictureSize> ReadPcxHeader(const char* path);
 // A new 24-bit frame, or 0.
 uint32_t ReadPcxPicture(const char* path);

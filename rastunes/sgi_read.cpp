@@ -46,10 +46,15 @@ Header readHeader(const UniqueFile& file) {
   return h;
 }
 
+// What the header step asks of a file: the whole header, the magic and no colour map.
+bool plausible(const Header& h) {
+  return h.complete && h.magic == kMagic && h.colourMap == 0;
+}
+
 // A header the reader decodes into a frame of bounded size, with a scale that divides.
 bool decodable(const Header& h, uint64_t fileBytes) {
-  return h.complete && h.magic == kMagic && h.colourMap == 0 && h.maximum != h.minimum &&
-         FrameFits(h.xSize, h.rows()) && (!h.runLength() || fileBytes <= kMaxSgiRunLengthFileBytes);
+  return plausible(h) && h.maximum != h.minimum && FrameFits(h.xSize, h.rows()) &&
+         (!h.runLength() || fileBytes <= kMaxSgiRunLengthFileBytes);
 }
 
 // Channel intensity of every value: (v - minimum) / (maximum - minimum) x 255 in extended
@@ -225,16 +230,15 @@ std::optional<PictureSize> SgiRecordedSize(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
   const Header h = readHeader(file);
-  return PictureSize{h.xSize, h.rows()};
+  return PictureSize{h.xSize, h.ySize};
 }
 
 std::optional<PictureSize> ReadSgiHeader(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
-  const auto size = file.size();
   const Header h = readHeader(file);
-  if (!size || !decodable(h, *size)) return std::nullopt;
-  return PictureSize{h.xSize, h.rows()};
+  if (!plausible(h)) return std::nullopt;
+  return PictureSize{h.xSize, h.ySize};
 }
 
 uint32_t ReadSgiPicture(const char* path) {

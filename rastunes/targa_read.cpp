@@ -31,22 +31,28 @@ Header parse(const uint8_t* b) {
                 b[7], Le16(b + 12), Le16(b + 14), b[16],       b[17]};
 }
 
+// The header step's check. Type 4 and depths 1 and 4 pass it, though no picture read decodes
+// them.
+bool plausible(const Header& h) {
+  const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 4 || h.imageType == 9 ||
+                    h.imageType == 10 || h.imageType == 11;
+  const bool depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 ||
+                     h.depth == 24 || h.depth == 32;
+  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
+         (h.descriptor & 0xC0) == 0;
+}
+
 // Image types and depths whose pixels the reader turns into colours (types 1, 2 and their
 // run-length forms 9, 10; type 11 is read like 10), with a frame of bounded size.
 bool decodable(const Header& h) {
-  const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 9 || h.imageType == 10 ||
-                    h.imageType == 11;
-  const bool depth = h.depth == 8 || h.depth == 16 || h.depth == 24 || h.depth == 32;
-  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
-         (h.descriptor & 0xC0) == 0 && FrameFits(h.width, h.height);
+  return plausible(h) && h.imageType != 4 && h.depth >= 8 && FrameFits(h.width, h.height);
 }
 
+// The header of a file that holds one; a shorter file has none.
 std::optional<Header> readHeader(const UniqueFile& file) {
   uint8_t bytes[kHeaderBytes];
-  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;  // shorter than a header
-  const Header h = parse(bytes);
-  if (!decodable(h)) return std::nullopt;
-  return h;
+  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;
+  return parse(bytes);
 }
 
 using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6 bits each
@@ -158,7 +164,7 @@ std::optional<PictureSize> ReadTargaHeader(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
   const auto h = readHeader(file);
-  if (!h) return std::nullopt;
+  if (!h || !plausible(*h)) return std::nullopt;
   return PictureSize{h->width, h->height};
 }
 
@@ -166,7 +172,7 @@ uint32_t ReadTargaPicture(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   const auto header = readHeader(file);
-  if (!header) return 0;
+  if (!header || !decodable(*header)) return 0;
   const Header& h = *header;
 
   ZeroFillReader in(file.get());
