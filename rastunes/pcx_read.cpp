@@ -155,6 +155,11 @@ std::optional<PictureSize> ReadPcxHeader(const char* path) {
 }
 
 uint32_t ReadPcxPicture(const char* path) {
+  StreamWork work;
+  return ReadPcxPicture(path, work);
+}
+
+uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   uint64_t fileBytes = 0;
@@ -179,7 +184,16 @@ uint32_t ReadPcxPicture(const char* path) {
   ZeroFillReader in(file.get());
   in.skip(kHeaderBytes);
   const size_t width = size_t(h.width);
+  // A line of zero bytes: black, or palette entry 0.
+  const uint8_t black[3] = {};
+  const uint8_t* zeroColour = trueColour(h) ? black : bgr[0].data();
   for (int32_t y = 0; y < h.height; ++y) {
+    if (in.exhausted()) {
+      // Past the end of the file every line is zeros: no need to decode them.
+      FillRows([&](size_t i) { return picture.scanLine(y + int32_t(i)); }, size_t(h.height - y),
+               width, zeroColour);
+      break;
+    }
     decodeLine(in, line.data(), line.size());
     uint8_t* row = picture.scanLine(y);
     if (trueColour(h)) {
@@ -202,6 +216,7 @@ uint32_t ReadPcxPicture(const char* path) {
       }
     }
   }
+  work.bytes = in.offset();
   if (in.failed()) return 0;
   return FrameFromBitmap(picture.handle(), 0);
 }

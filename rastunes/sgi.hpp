@@ -21,6 +21,8 @@ std::optional<PictureSize> ReadSgiHeader(const char* path);
 // zero): x size by y size, whatever the dimension; none when the file cannot be opened.
 std::optional<PictureSize> SgiRecordedSize(const char* path);
 uint32_t ReadSgiPicture(const char* path);
+// The same, telling how many bytes of values it decoded, zeros past the end included.
+uint32_t ReadSgiPicture(const char* path, StreamWork& work);
 bool WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes);
 
 }  // namespace kpl::rastunes

@@ -17,6 +17,8 @@ inline constexpr size_t kTargaIdBytes = sizeof kTargaSignature;  // 35, terminat
 // the format knows, or none; the picture read decodes fewer of them.
 std::optional<PictureSize> ReadTargaHeader(const char* path);
 uint32_t ReadTargaPicture(const char* path);
+// The same, telling how far it went through the file's stream.
+uint32_t ReadTargaPicture(const char* path, StreamWork& work);
 bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes);
 
 }  // namespace kpl::rastunes

@@ -169,6 +169,11 @@ std::optional<PictureSize> ReadTargaHeader(const char* path) {
 }
 
 uint32_t ReadTargaPicture(const char* path) {
+  StreamWork work;
+  return ReadTargaPicture(path, work);
+}
+
+uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   const auto header = readHeader(file);
@@ -198,16 +203,29 @@ uint32_t ReadTargaPicture(const char* path) {
     const ptrdiff_t down = picture.scanLine(1) - picture.scanLine(0);
     in.readRows(picture.scanLine(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
                 h.height);
+    work.bytes = in.offset();
     if (in.failed()) return 0;
     return FrameFromBitmap(picture.handle(), 0);
   }
+  auto rowAt = [&](int32_t r) { return picture.scanLine(topFirst ? r : h.height - 1 - r); };
+  // A pixel of zero bytes, which every row after the end of the file is made of.
+  const uint8_t zero[4] = {};
+  uint8_t zeroColour[3];
+  pixels.convert(zero, zeroColour, 1);
   for (int32_t r = 0; r < h.height; ++r) {
-    uint8_t* row = picture.scanLine(topFirst ? r : h.height - 1 - r);
+    if (in.exhausted()) {
+      // Past the end of the file: no need to decode the zeros one packet after another.
+      FillRows([&](size_t i) { return rowAt(r + int32_t(i)); }, size_t(h.height - r), width,
+               zeroColour);
+      break;
+    }
+    uint8_t* row = rowAt(r);
     readRow(in, encoded, pixels, width, stored, row);
     if (mirrored)
       for (size_t a = 0, b = width - 1; a < b; ++a, --b)
         std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
   }
+  work.bytes = in.offset();
   if (in.failed()) return 0;
   return FrameFromBitmap(picture.handle(), 0);
 }
