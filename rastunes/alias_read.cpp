@@ -9,14 +9,19 @@
 namespace kpl::rastunes {
 namespace {
 
+// The size of a 24-bit header with width and height below 32768, or none (a file shorter
+// than the header has none).
 std::optional<PictureSize> readHeader(const UniqueFile& file) {
   uint8_t b[kAliasHeaderBytes];
   if (!file.readAt(0, b, sizeof b)) return std::nullopt;
   const int32_t width = Be16(b), height = Be16(b + 2);
-  if (Be16(b + 8) != 24 || width < 1 || width > kAliasMaxSide || height < 1 ||
-      height > kAliasMaxSide)
-    return std::nullopt;
+  if (Be16(b + 8) != 24 || width >= 32768 || height >= 32768) return std::nullopt;
   return PictureSize{width, height};
+}
+
+bool decodable(const PictureSize& size) {
+  return size.width >= 1 && size.width <= kAliasMaxSide && size.height >= 1 &&
+         size.height <= kAliasMaxSide;
 }
 
 }  // namespace
@@ -32,7 +37,7 @@ uint32_t ReadAliasPicture(const char* path) {
   if (!file) return 0;
   const auto fileBytes = file.size();
   const auto size = readHeader(file);
-  if (!fileBytes || !size) return 0;
+  if (!fileBytes || !size || !decodable(*size)) return 0;
   const size_t width = size_t(size->width), height = size_t(size->height);
   OutputFrame24 frame(size->width, size->height, FrameContents::kWrittenByCaller);
   if (!frame) return 0;

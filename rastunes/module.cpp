@@ -53,7 +53,9 @@ const char* TypeNameBuffer(uint32_t index) {
 namespace kpl {
 
 const ModuleTable& ThisModule() {
-  static const ModuleTable table{rastunes::kTypeCount, rastunes::kRanges};
+  // A file type's instance name is its type name, whatever the handle.
+  static const ModuleTable table{
+      .count = rastunes::kTypeCount, .ranges = rastunes::kRanges, .namesIgnoreInstances = true};
   return table;
 }
 

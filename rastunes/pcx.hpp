@@ -10,10 +10,13 @@
 
 namespace kpl::rastunes {
 
-// The header of a file the reader can decode, or none.
+// The picture size of any file that holds the header's window fields, or none; the fields
+// are judged by the picture read.
 std::optional<PictureSize> ReadPcxHeader(const char* path);
 // A new 24-bit frame, or 0.
 uint32_t ReadPcxPicture(const char* path);
+// The same, telling how far it went through the file's stream.
+uint32_t ReadPcxPicture(const char* path, StreamWork& work);
 // Writes the 24-bit frame `frame24` (a handle) as a 24-bit three-plane file.
 bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
 

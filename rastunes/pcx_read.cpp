@@ -45,12 +45,20 @@ struct Header {
   uint8_t palette[48];
 };
 
+// The picture window: Xmin, Ymin, Xmax, Ymax at offsets 4 to 11.
+constexpr size_t kWindowEnd = 12;
+PictureSize windowSize(const uint8_t* b) {
+  return {int32_t(Le16(b + 8)) - int32_t(Le16(b + 4)) + 1,
+          int32_t(Le16(b + 10)) - int32_t(Le16(b + 6)) + 1};
+}
+
 Header parse(const uint8_t* b) {
   Header h{};
   h.version = b[1];
   h.bitsPerPixel = b[3];
-  h.width = int32_t(Le16(b + 8)) - int32_t(Le16(b + 4)) + 1;
-  h.height = int32_t(Le16(b + 10)) - int32_t(Le16(b + 6)) + 1;
+  const PictureSize window = windowSize(b);
+  h.width = window.width;
+  h.height = window.height;
   std::memcpy(h.palette, b + 16, 48);
   h.planes = b[65];
   h.bytesPerLine = Le16(b + 66);
@@ -137,16 +145,21 @@ void decodeLine(ZeroFillReader& in, uint8_t* line, size_t bytes) {
 
 }  // namespace
 
+// The header step judges nothing: it only needs the window, which a file shorter than the
+// window fields does not hold.
 std::optional<PictureSize> ReadPcxHeader(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
-  if (!file) return std::nullopt;
-  uint64_t fileBytes = 0;
-  const auto h = readHeader(file, fileBytes);
-  if (!h) return std::nullopt;
-  return PictureSize{h->width, h->height};
+  uint8_t window[kWindowEnd];
+  if (!file || !file.readAt(0, window, sizeof window)) return std::nullopt;
+  return windowSize(window);
 }
 
 uint32_t ReadPcxPicture(const char* path) {
+  StreamWork work;
+  return ReadPcxPicture(path, work);
+}
+
+uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   uint64_t fileBytes = 0;
@@ -171,7 +184,16 @@ uint32_t ReadPcxPicture(const char* path) {
   ZeroFillReader in(file.get());
   in.skip(kHeaderBytes);
   const size_t width = size_t(h.width);
+  // A line of zero bytes: black, or palette entry 0.
+  const uint8_t black[3] = {};
+  const uint8_t* zeroColour = trueColour(h) ? black : bgr[0].data();
   for (int32_t y = 0; y < h.height; ++y) {
+    if (in.exhausted()) {
+      // Past the end of the file every line is zeros: no need to decode them.
+      FillRows([&](size_t i) { return picture.scanLine(y + int32_t(i)); }, size_t(h.height - y),
+               width, zeroColour);
+      break;
+    }
     decodeLine(in, line.data(), line.size());
     uint8_t* row = picture.scanLine(y);
     if (trueColour(h)) {
@@ -194,6 +216,7 @@ uint32_t ReadPcxPicture(const char* path) {
       }
     }
   }
+  work.bytes = in.offset();
   if (in.failed()) return 0;
   return FrameFromBitmap(picture.handle(), 0);
 }

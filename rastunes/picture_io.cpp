@@ -76,7 +76,8 @@ size_t ZeroFillReader::readUpTo(uint8_t* out, size_t bytes) {
 void ZeroFillReader::refill() {
   buffer_.fill(0);
   position_ = 0;
-  readUpTo(buffer_.data(), kBufferBytes);
+  end_ += kBufferBytes;
+  valid_ = readUpTo(buffer_.data(), kBufferBytes);
 }
 
 void ZeroFillReader::readAcross(uint8_t* out, size_t bytes) {
@@ -95,6 +96,7 @@ void ZeroFillReader::readAcross(uint8_t* out, size_t bytes) {
   // them; the file is read in the same order either way.
   const size_t filled = readUpTo(out, bytes);
   std::memset(out + filled, 0, bytes - filled);
+  end_ += bytes;
 }
 
 void ZeroFillReader::readRows(uint8_t* first, ptrdiff_t step, size_t bytes, size_t count) {
@@ -134,6 +136,7 @@ void ZeroFillReader::readRows(uint8_t* first, ptrdiff_t step, size_t bytes, size
     }
     first += ptrdiff_t(n) * step;
     count -= n;
+    end_ += wanted;
   }
 }
 
@@ -144,6 +147,18 @@ void ZeroFillReader::skip(uint64_t bytes) {
     position_ += n;
     bytes -= n;
   }
+}
+
+void FillPixels(uint8_t* out, size_t count, const uint8_t* pixel) {
+  if (count == 0) return;
+  if (pixel[0] == pixel[1] && pixel[1] == pixel[2]) {
+    std::memset(out, pixel[0], 3 * count);
+    return;
+  }
+  std::memcpy(out, pixel, 3);
+  // Each copy doubles what is filled.
+  for (size_t filled = 3, total = 3 * count; filled < total; filled *= 2)
+    std::memcpy(out + filled, out, std::min(filled, total - filled));
 }
 
 void BufferedWriter::write(const void* data, size_t bytes) {

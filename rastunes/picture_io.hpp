@@ -53,6 +53,13 @@ class UniqueFile {
   int fd_ = -1;
 };
 
+// How far a picture read went through its file's byte stream, the zeros served past the end
+// included: the decoders fill what follows the end of a file instead of decoding its zeros,
+// and this shows it.
+struct StreamWork {
+  uint64_t bytes = 0;
+};
+
 // Reads a file through an 8192-byte buffer: each refill zeroes the buffer, reads what the
 // file still holds and serves the whole buffer, so reading past the end yields zeros.
 class ZeroFillReader {
@@ -60,6 +67,14 @@ class ZeroFillReader {
   static constexpr size_t kBufferBytes = 8192;
   static constexpr size_t kDirectBytes = 2048;  // reads this large skip the buffer
   explicit ZeroFillReader(int fd) : fd_(fd) {}
+
+  // True once every byte the file holds has been served: all that follows is zeros.
+  bool exhausted() {
+    if (position_ == kBufferBytes && !atEnd_) refill();
+    return position_ >= valid_;
+  }
+  // The bytes served so far, zeros past the end included.
+  uint64_t offset() const { return end_ - (kBufferBytes - position_); }
 
   uint8_t next() {
     if (position_ == kBufferBytes) refill();
@@ -88,9 +103,24 @@ class ZeroFillReader {
   int fd_;
   std::array<uint8_t, kBufferBytes> buffer_{};
   size_t position_ = kBufferBytes;
+  size_t valid_ = 0;  // the buffer's bytes that came from the file
+  uint64_t end_ = 0;  // the stream offset just past the buffer
   bool atEnd_ = false;
   bool failed_ = false;
 };
+
+// Sets `count` pixels of blue, green, red to `pixel`.
+void FillPixels(uint8_t* out, size_t count, const uint8_t* pixel);
+
+// Sets the `width` pixels of `rows` rows to `pixel`; row(i) is the first byte of row i.
+template <class RowAt>
+void FillRows(RowAt row, size_t rows, size_t width, const uint8_t* pixel) {
+  if (rows == 0) return;
+  uint8_t* const first = row(size_t{0});
+  FillPixels(first, width, pixel);
+  for (size_t i = 1; i < rows; ++i)
+    std::memcpy(row(i), first, 3 * width);
+}
 
 // Collects output and writes it in large pieces; remembers the first failure.
 class BufferedWriter {

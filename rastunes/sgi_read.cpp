@@ -46,10 +46,15 @@ Header readHeader(const UniqueFile& file) {
   return h;
 }
 
+// What the header step asks of a file: the whole header, the magic and no colour map.
+bool plausible(const Header& h) {
+  return h.complete && h.magic == kMagic && h.colourMap == 0;
+}
+
 // A header the reader decodes into a frame of bounded size, with a scale that divides.
 bool decodable(const Header& h, uint64_t fileBytes) {
-  return h.complete && h.magic == kMagic && h.colourMap == 0 && h.maximum != h.minimum &&
-         FrameFits(h.xSize, h.rows()) && (!h.runLength() || fileBytes <= kMaxSgiRunLengthFileBytes);
+  return plausible(h) && h.maximum != h.minimum && FrameFits(h.xSize, h.rows()) &&
+         (!h.runLength() || fileBytes <= kMaxSgiRunLengthFileBytes);
 }
 
 // Channel intensity of every value: (v - minimum) / (maximum - minimum) x 255 in extended
@@ -99,14 +104,30 @@ void placeRow(const uint8_t* values, size_t width, const uint8_t* table, Placeme
 
 // Verbatim planes, read in bands of rows so that each band of each plane is one read;
 // values past the end of the file read as 0.
-bool readVerbatim(const UniqueFile& file, const Header& h, const uint8_t* table,
-                  OutputFrame24& frame) {
+void readVerbatim(const UniqueFile& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
+                  OutputFrame24& frame, StreamWork& work) {
   const size_t width = h.xSize, rows = size_t(h.rows());
   const size_t rowBytes = width * h.bytesPerValue;
   const uint32_t channels = h.channelsRead();
+  // The pixel that values of 0 in every channel read make.
+  uint8_t zeroPixel[3] = {};
+  for (uint32_t c = 0; c < channels; ++c) {
+    const Placement at = placementOf(c, channels);
+    if (at.grey)
+      zeroPixel[0] = zeroPixel[1] = zeroPixel[2] = table[0];
+    else
+      zeroPixel[at.firstByte] = table[0];
+  }
   constexpr size_t kBandRows = 32;
   std::vector<uint8_t> band(kBandRows * rowBytes * 3);
   for (size_t first = 0; first < rows; first += kBandRows) {
+    // The first plane lies before the others: once its rows start past the end of the file,
+    // every value left is 0, and the rest of the picture is filled rather than decoded.
+    if (kSgiHeaderBytes + uint64_t(first) * rowBytes >= fileBytes) {
+      FillRows([&](size_t i) { return frame.row(int32_t(rows - 1 - (first + i))); }, rows - first,
+               width, zeroPixel);
+      return;
+    }
     const size_t count = std::min(kBandRows, rows - first);
     const size_t bytes = count * rowBytes;
     uint8_t* planes[3] = {band.data(), band.data() + bytes, band.data() + 2 * bytes};
@@ -114,6 +135,7 @@ bool readVerbatim(const UniqueFile& file, const Header& h, const uint8_t* table,
       const uint64_t at = kSgiHeaderBytes + (uint64_t(c) * rows + first) * rowBytes;
       const size_t got = file.readUpTo(at, planes[c], bytes);
       std::fill(planes[c] + got, planes[c] + bytes, 0);
+      work.bytes += bytes;
     }
     for (size_t r = 0; r < count; ++r) {
       uint8_t* row = frame.row(int32_t(rows - 1 - (first + r)));
@@ -137,7 +159,6 @@ bool readVerbatim(const UniqueFile& file, const Header& h, const uint8_t* table,
       }
     }
   }
-  return true;
 }
 
 // Decodes one run-length row from `in` until a value whose low seven bits are 0, until its
@@ -177,20 +198,24 @@ void decodeRunLengthRow(const uint8_t* in, size_t length, size_t width, const ui
   }
 }
 
-bool readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
-                   const uint8_t* table, OutputFrame24& frame) {
-  std::vector<uint8_t> whole(static_cast<size_t>(fileBytes));
-  whole.resize(file.readUpTo(0, whole.data(), whole.size()));
+void readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
+                   const uint8_t* table, OutputFrame24& frame, StreamWork& work) {
+  const size_t width = h.xSize, B = h.bytesPerValue;
+  // Bytes past the end of the file read as 0, which ends a row where a count would be. A row
+  // that runs past the end meets such a count within one packet (a count and at most 127
+  // values) and one more count: zeros that far beyond the end stand for all the others.
+  constexpr size_t kZeroTail = 2 * 129 * 2;
+  std::vector<uint8_t> whole(static_cast<size_t>(fileBytes) + kZeroTail);
+  const size_t got = file.readUpTo(0, whole.data(), static_cast<size_t>(fileBytes));
+  whole.resize(got + kZeroTail);
   // Table entry i of the starts and of the lengths; 0 where the file ends first.
   const uint64_t entries = uint64_t(h.ySize) * h.zSize;
   auto entry = [&](uint64_t table, uint64_t i) -> uint64_t {
     const uint64_t at = kSgiHeaderBytes + 4 * (table * entries + i);
-    return at + 4 <= whole.size() ? Be32(whole.data() + at) : 0;
+    return at + 4 <= got ? Be32(whole.data() + at) : 0;
   };
-  const size_t width = h.xSize, B = h.bytesPerValue;
   // A row never uses more than a count and a value for each pixel and a last count.
   const uint64_t mostBytes = (2 * uint64_t(width) + 1) * B;
-  std::vector<uint8_t> padded;
   const uint32_t channels = h.channelsRead();
   const bool grey = h.channels() == 1;
   const int32_t rows = h.rows();
@@ -198,15 +223,11 @@ bool readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
     for (int32_t r = 0; r < rows; ++r) {
       const uint64_t i = uint64_t(c) * h.ySize + uint64_t(r);
       const uint64_t start = entry(0, i);
-      const size_t length = size_t(std::min(entry(1, i), mostBytes));
-      const uint8_t* in = whole.data() + std::min<uint64_t>(start, whole.size());
-      if (start + length > whole.size()) {
-        // Bytes past the end of the file read as 0, which ends the row where a count would be.
-        padded.assign(length, 0);
-        if (start < whole.size())
-          std::copy(whole.begin() + ptrdiff_t(start), whole.end(), padded.begin());
-        in = padded.data();
-      }
+      // A row starting past the end of the file ends before its first pixel.
+      if (start >= got) continue;
+      const size_t length = size_t(std::min({entry(1, i), mostBytes, whole.size() - start}));
+      work.bytes += length;
+      const uint8_t* in = whole.data() + start;
       uint8_t* row = frame.row(rows - 1 - r);
       const size_t firstByte = 2 - c;
       if (B == 1)
@@ -216,7 +237,6 @@ bool readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
         grey ? decodeRunLengthRow<2, true>(in, length, width, table, firstByte, row)
              : decodeRunLengthRow<2, false>(in, length, width, table, firstByte, row);
     }
-  return true;
 }
 
 }  // namespace
@@ -225,19 +245,23 @@ std::optional<PictureSize> SgiRecordedSize(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
   const Header h = readHeader(file);
-  return PictureSize{h.xSize, h.rows()};
+  return PictureSize{h.xSize, h.ySize};
 }
 
 std::optional<PictureSize> ReadSgiHeader(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
-  const auto size = file.size();
   const Header h = readHeader(file);
-  if (!size || !decodable(h, *size)) return std::nullopt;
-  return PictureSize{h.xSize, h.rows()};
+  if (!plausible(h)) return std::nullopt;
+  return PictureSize{h.xSize, h.ySize};
 }
 
 uint32_t ReadSgiPicture(const char* path) {
+  StreamWork work;
+  return ReadSgiPicture(path, work);
+}
+
+uint32_t ReadSgiPicture(const char* path, StreamWork& work) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   const auto size = file.size();
@@ -249,9 +273,11 @@ uint32_t ReadSgiPicture(const char* path) {
                       everyByte ? FrameContents::kWrittenByCaller : FrameContents::kBlack);
   if (!frame) return 0;
   const std::vector<uint8_t> table = intensities(h);
-  const bool read = h.runLength() ? readRunLength(file, *size, h, table.data(), frame)
-                                  : readVerbatim(file, h, table.data(), frame);
-  return read ? frame.release() : 0;
+  if (h.runLength())
+    readRunLength(file, *size, h, table.data(), frame, work);
+  else
+    readVerbatim(file, *size, h, table.data(), frame, work);
+  return frame.release();
 }
 
 }  // namespace kpl::rastunes

@@ -13,8 +13,12 @@ namespace kpl::rastunes {
 inline constexpr char kTargaSignature[] = "Made by RASTUNE.KPL by Tessalbrook";
 inline constexpr size_t kTargaIdBytes = sizeof kTargaSignature;  // 35, terminator included
 
+// The size of a header whose type, depth, size, map entry size and descriptor are among those
+// the format knows, or none; the picture read decodes fewer of them.
 std::optional<PictureSize> ReadTargaHeader(const char* path);
 uint32_t ReadTargaPicture(const char* path);
+// The same, telling how far it went through the file's stream.
+uint32_t ReadTargaPicture(const char* path, StreamWork& work);
 bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes);
 
 }  // namespace kpl::rastunes

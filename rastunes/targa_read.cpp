@@ -31,29 +31,36 @@ Header parse(const uint8_t* b) {
                 b[7], Le16(b + 12), Le16(b + 14), b[16],       b[17]};
 }
 
+// The header step's check. Type 4 and depths 1 and 4 pass it, though no picture read decodes
+// them.
+bool plausible(const Header& h) {
+  const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 4 || h.imageType == 9 ||
+                    h.imageType == 10 || h.imageType == 11;
+  const bool depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 ||
+                     h.depth == 24 || h.depth == 32;
+  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
+         (h.descriptor & 0xC0) == 0;
+}
+
 // Image types and depths whose pixels the reader turns into colours (types 1, 2 and their
 // run-length forms 9, 10; type 11 is read like 10), with a frame of bounded size.
 bool decodable(const Header& h) {
-  const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 9 || h.imageType == 10 ||
-                    h.imageType == 11;
-  const bool depth = h.depth == 8 || h.depth == 16 || h.depth == 24 || h.depth == 32;
-  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
-         (h.descriptor & 0xC0) == 0 && FrameFits(h.width, h.height);
+  return plausible(h) && h.imageType != 4 && h.depth >= 8 && FrameFits(h.width, h.height);
 }
 
+// The header of a file that holds one; a shorter file has none.
 std::optional<Header> readHeader(const UniqueFile& file) {
   uint8_t bytes[kHeaderBytes];
-  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;  // shorter than a header
-  const Header h = parse(bytes);
-  if (!decodable(h)) return std::nullopt;
-  return h;
+  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;
+  return parse(bytes);
 }
 
 using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6 bits each
 
 void readColourMap(const Header& h, ZeroFillReader& in, Palette& palette) {
   if (h.mapEntryBits != 16 && h.mapEntryBits != 24) {
-    in.skip((uint64_t(h.mapLength) * h.mapEntryBits + 7) / 8);
+    // Each entry takes whole bytes: a 15-bit entry is stored in two.
+    in.skip(uint64_t(h.mapLength) * ((h.mapEntryBits + 7u) / 8));
     return;
   }
   for (uint32_t k = 0; k < h.mapLength; ++k) {
@@ -157,15 +164,20 @@ std::optional<PictureSize> ReadTargaHeader(const char* path) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return std::nullopt;
   const auto h = readHeader(file);
-  if (!h) return std::nullopt;
+  if (!h || !plausible(*h)) return std::nullopt;
   return PictureSize{h->width, h->height};
 }
 
 uint32_t ReadTargaPicture(const char* path) {
+  StreamWork work;
+  return ReadTargaPicture(path, work);
+}
+
+uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
   const UniqueFile file = UniqueFile::OpenForReading(path);
   if (!file) return 0;
   const auto header = readHeader(file);
-  if (!header) return 0;
+  if (!header || !decodable(*header)) return 0;
   const Header& h = *header;
 
   ZeroFillReader in(file.get());
@@ -191,16 +203,29 @@ uint32_t ReadTargaPicture(const char* path) {
     const ptrdiff_t down = picture.scanLine(1) - picture.scanLine(0);
     in.readRows(picture.scanLine(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
                 h.height);
+    work.bytes = in.offset();
     if (in.failed()) return 0;
     return FrameFromBitmap(picture.handle(), 0);
   }
+  auto rowAt = [&](int32_t r) { return picture.scanLine(topFirst ? r : h.height - 1 - r); };
+  // A pixel of zero bytes, which every row after the end of the file is made of.
+  const uint8_t zero[4] = {};
+  uint8_t zeroColour[3];
+  pixels.convert(zero, zeroColour, 1);
   for (int32_t r = 0; r < h.height; ++r) {
-    uint8_t* row = picture.scanLine(topFirst ? r : h.height - 1 - r);
+    if (in.exhausted()) {
+      // Past the end of the file: no need to decode the zeros one packet after another.
+      FillRows([&](size_t i) { return rowAt(r + int32_t(i)); }, size_t(h.height - r), width,
+               zeroColour);
+      break;
+    }
+    uint8_t* row = rowAt(r);
     readRow(in, encoded, pixels, width, stored, row);
     if (mirrored)
       for (size_t a = 0, b = width - 1; a < b; ++a, --b)
         std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
   }
+  work.bytes = in.offset();
   if (in.failed()) return 0;
   return FrameFromBitmap(picture.handle(), 0);
 }

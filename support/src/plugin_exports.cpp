@@ -174,7 +174,7 @@ KPL_EXPORT const char* KPL_CALL piLocalName(uint32_t type, uint32_t local) {
   return guarded<const char*>(kEmpty, [&]() -> const char* {
     const auto fn = route.ops->localName;
     if (!fn) return kEmpty;
-    if (local == 0) return fn(route.variant, nullptr);
+    if (local == 0 || ThisModule().namesIgnoreInstances) return fn(route.variant, nullptr);
     if (GlobalSize(local) < route.ops->blockBytes) return kEmpty;
     BlockLock lock(local);
     if (!lock) return kEmpty;

@@ -94,7 +94,7 @@ TEST(ConvertTest, ErrorsNameTheProblem) {
       {{"convert", "in.png"}, 2, "name IN and OUT"},
       {{"convert", "in.png", "out.xyz"}, 2, "no file type writes 'out.xyz' (patterns: *.png *.PCX"},
       {{"convert", "in.xyz", "out.pcx"}, 2, "no file type reads 'in.xyz'"},
-      {{"convert", "junk.pcx", "out.png"}, 1, "junk.pcx is not a file PCX files (*.PCX) can read"},
+      {{"convert", "junk.pcx", "out.png"}, 1, "PCX files (*.PCX) could not read the picture in"},
       {{"convert", "missing.tga", "out.png"}, 1, "missing.tga is not a file TGA files"},
       {{"convert", "in.png", "out.aif"}, 2, "are not both pictures or both sounds"},
       {{"convert", "in.wav", "out.xyz"}, 2, "no file type writes 'out.xyz'"},

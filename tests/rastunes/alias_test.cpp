@@ -88,32 +88,25 @@ TEST_F(AliasFiles, PacketsNeverCarryIntoTheNextRow) {
   EXPECT_EQ(p->pixels, want);
 }
 
-TEST_F(AliasFiles, HeadersTheReaderRefuses) {
-  struct Case {
-    const char* what;
-    Bytes file;
-    bool loads;
+// The header step asks for 24 bits and sides below 32768, 0 included; the picture read takes
+// sides of 1 to 4095 only.
+TEST_F(AliasFiles, WhatTheHeaderStepAndThePictureReadTake) {
+  const std::vector<StepCase> cases = {
+      {"4095 x 1", Joined(AliasHeader(4095, 1), Packet(255, Bgr{})), true, 4095, 1, true},
+      {"1 x 4095", AliasHeader(1, 4095), true, 1, 4095, true},
+      {"width 4096", AliasHeader(4096, 1), true, 4096, 1, false},
+      {"width 5000", AliasHeader(5000, 2), true, 5000, 2, false},
+      {"height 4096", AliasHeader(1, 4096), true, 1, 4096, false},
+      {"width 0", AliasHeader(0, 3), true, 0, 3, false},
+      {"height 0", AliasHeader(3, 0), true, 3, 0, false},
+      {"32767 x 32767", AliasHeader(32767, 32767), true, 32767, 32767, false},
+      {"width 32768", AliasHeader(32768, 1), false, 0, 0, false},
+      {"height 32768", AliasHeader(1, 32768), false, 0, 0, false},
+      {"8 bits per pixel", AliasHeader(2, 2, 8), false, 0, 0, false},
+      {"header cut short", Bytes(9, 1), false, 0, 0, false},
   };
-  const Case cases[] = {
-      {"4095 x 1", Joined(AliasHeader(4095, 1), Packet(255, Bgr{})), true},
-      {"width 4096", AliasHeader(4096, 1), false},
-      {"width 5000", AliasHeader(5000, 2), false},
-      {"height 4096", AliasHeader(1, 4096), false},
-      {"width 0", AliasHeader(0, 3), false},
-      {"8 bits per pixel", AliasHeader(2, 2, 8), false},
-      {"header cut short", Bytes(9, 1), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string file = path("h.alias");
-    WriteBytes(file, c.file);
-    std::vector<char> name = NameOf(file);
-    const uint32_t local = instance(kAlias);
-    // The header step claims only what the picture read decodes.
-    EXPECT_EQ(m().piLocalLoadData(kAlias, local, 0, name.data()), c.loads ? -1 : 0);
-    EXPECT_EQ(m().piLocalLoadData(kAlias, local, 1, name.data()), c.loads ? -1 : 0);
-    owned(m().piLocalGetData(kAlias, local));
-  }
+  expectSteps(kAlias, cases);
+  expectSteps(kAli, cases);
 }
 
 TEST_F(AliasFiles, TheSaverTakesOnly24BitFrames) {

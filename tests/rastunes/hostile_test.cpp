@@ -1,8 +1,11 @@
 // Corrupt, truncated and lying files: every one is refused or decoded within what its header
 // promises, never read or written out of bounds (the sanitizer build runs these too).
 #include "aiff.hpp"
+#include "pcx.hpp"
 #include "rastunes_fixture.hpp"
+#include "sgi.hpp"
 #include "sgi_files.hpp"
+#include "targa.hpp"
 
 namespace rastunes_test {
 namespace {
@@ -211,6 +214,108 @@ TEST_F(HostileFiles, MissingPixelBytesReadAsZero) {
   for (int32_t x = 0; x < 4; ++x) {
     EXPECT_EQ(q->at(x, 1), picture.at(x, 1));
     EXPECT_EQ(q->at(x, 2), Bgr{}) << x;
+  }
+}
+
+// Once the file is spent, the zeros that follow decode to one known colour: the rest of the
+// picture is filled with it instead of decoding them one at a time. The stream a read goes
+// through then ends within a line (a row of packets, a band of SGI rows) of the file's end,
+// however many lines the header promises.
+TEST_F(HostileFiles, ThePixelsAfterTheFileEndsAreFilledNotDecoded) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    Bytes file;
+    uint64_t lastLineBytes;  // the most one line decodes from what the file no longer holds
+    Bgr rest;                // the colour of a pixel of zeros
+  };
+  Bytes mappedGrey = TgaHeader(9, 8, 700, 600);  // type 9 without a map: the grey ramp
+  // Values of 0 give 100 on the scale from -100 to 155: red and green of two channels.
+  const SgiSpec verbatim{
+      .width = 1000, .height = 300, .channels = 2, .minimum = -100, .maximum = 155};
+  const SgiSpec wide{
+      .bytesPerValue = 2, .width = 1000, .height = 300, .minimum = -100, .maximum = 155};
+  SgiSpec runLength = wide;
+  runLength.storage = 1;
+  const Case cases[] = {
+      {"pcx monochrome, 6 x 4380, 24832 bytes a line", kPcx, PcxHeader(1, 1, 5, 4379, 24832), 24832,
+       FromRgb(3, 3, 3)},
+      {"pcx 24 bits, 300 x 2000, 65535 bytes a plane line", kPcx, PcxHeader(8, 3, 299, 1999, 65535),
+       3 * 65535, Bgr{}},
+      {"pcx 256 colours, 65535 bytes a line", kPcx,
+       Then(PcxHeader(8, 1, 0, 1999, 65535), Bytes(769, 0)), 65535, FromRgb(3, 3, 3)},
+      {"tga run-length 24 bits, 700 x 600", kTarga, TgaHeader(10, 24, 700, 600), 700 * 4 + 512,
+       Bgr{}},
+      {"tga run-length 8 bits, 700 x 600", kTarga, mappedGrey, 700 * 2 + 512, FromRgb(3, 3, 3)},
+      {"tga uncompressed 16 bits, 700 x 600", kTarga, TgaHeader(2, 16, 700, 600), 700 * 2 + 512,
+       Bgr{}},
+      {"sgi verbatim, 2 channels", kSgi, SgiHeader(verbatim), 32 * 1000 * 2, FromRgb(100, 100, 0)},
+      {"sgi verbatim, 3 channels of two bytes", kSgi, SgiHeader(wide), 32 * 2000 * 3,
+       FromRgb(100, 100, 100)},
+      // Rows past the end end before their first pixel, which stays black.
+      {"sgi run-length, rows past the end", kSgi, SgiTables(runLength, 0xFFFFFFF0, 0xFFFFFFFF, {}),
+       0, Bgr{}},
+  };
+  auto read = [](uint32_t type, const std::string& file, kpl::rastunes::StreamWork& work) {
+    switch (type) {
+      case kPcx:
+        return kpl::rastunes::ReadPcxPicture(file.c_str(), work);
+      case kTarga:
+        return kpl::rastunes::ReadTargaPicture(file.c_str(), work);
+      default:
+        return kpl::rastunes::ReadSgiPicture(file.c_str(), work);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("short.bin");
+    WriteBytes(file, c.file);
+    kpl::rastunes::StreamWork work;
+    const uint32_t frame = owned(read(c.type, file, work));
+    ASSERT_NE(frame, 0u);
+    EXPECT_LE(work.bytes, c.file.size() + c.lastLineBytes);
+    const Picture p = PictureOfFrame(frame);
+    EXPECT_EQ(p.pixels, std::vector<Bgr>(p.pixels.size(), c.rest));
+  }
+}
+
+// What the file holds is decoded; from the point where it ends, line or packet, the picture
+// is the colour of a zero pixel, in every orientation.
+TEST_F(HostileFiles, APictureCutShortIsTheZeroColourFromWhereTheFileEnds) {
+  // PCX, 8 x 3, 1 bit in 2 planes: header palette entry 0 (40, 80, 120), entry 1 (200, 0, 0).
+  // Line 0 is index 1 throughout; the file ends there.
+  Bytes pcx = PcxHeader(1, 2, 7, 2, 1);
+  const uint8_t palette[6] = {40, 80, 120, 200, 0, 0};
+  std::copy(palette, palette + 6, pcx.begin() + 16);
+  pcx = Then(pcx, {0xC1, 0xFF, 0x00});
+  const auto p = loadBytes(kPcx, pcx);
+  ASSERT_TRUE(p);
+  for (int32_t x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(p->at(x, 0), FromRgb(203, 3, 3));
+    EXPECT_EQ(p->at(x, 1), FromRgb(43, 83, 123));
+    EXPECT_EQ(p->at(x, 2), FromRgb(43, 83, 123));
+  }
+
+  // Targa, 3 x 4, colour-mapped run-length, entry 0 (200, 150, 100) and entry 1 (4, 8, 12).
+  // The first stored row holds one pixel of index 1, then the file ends.
+  for (uint8_t descriptor : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x30)}) {
+    SCOPED_TRACE(int(descriptor));
+    Bytes tga = TgaHeader(9, 8, 3, 4);
+    tga[1] = 1;
+    PutLe16(tga, 5, 2);
+    tga[7] = 24;
+    tga[17] = descriptor;
+    tga = Then(tga, {100, 150, 200, 12, 8, 4, 0x80, 1});
+    const auto q = loadBytes(kTarga, tga);
+    ASSERT_TRUE(q);
+    const bool topFirst = descriptor & 0x20, mirrored = descriptor & 0x10;
+    const Bgr zero = FromRgb(203, 151, 103), one = FromRgb(7, 11, 15);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 3; ++x) {
+        const bool first = y == (topFirst ? 0 : 3) && x == (mirrored ? 2 : 0);
+        EXPECT_EQ(q->at(x, y), first ? one : zero) << x << "," << y;
+      }
   }
 }
 

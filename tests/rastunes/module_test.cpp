@@ -59,6 +59,24 @@ TEST_F(TypeTable, TenTypesWithTheirNamesFlagsAndPatterns) {
   EXPECT_EQ(m().piLocalInit(10, 0), 0u);
 }
 
+// The instance is ignored: any handle, live or not, is answered with the type's name.
+TEST_F(TypeTable, InstanceNamesAreTypeNamesWhateverTheHandle) {
+  const uint32_t freed = m().piLocalInit(kPcx, 0);
+  ASSERT_NE(freed, 0u);
+  m().piLocalDone(kPcx, freed);
+  const kpl::OwnedBlock tooSmall(GMEM_FIXED, 4);  // a live block, but no instance
+  for (uint32_t type = 0; type < 10; ++type) {
+    const uint32_t live = instance(type, type >= kAiff ? 0x100 : 0);
+    for (uint32_t local : {live, 0u, 1u, 0xDEADBEEFu, freed, tooSmall.get()}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " handle " << local);
+      const char* name = m().piLocalName(type, local);
+      ASSERT_NE(name, nullptr);
+      EXPECT_STREQ(name, kTypes[type].name);
+    }
+  }
+  EXPECT_EQ(m().piLocalName(10, tooSmall.get()), nullptr) << "no such type";
+}
+
 TEST_F(TypeTable, InstanceFlagWordsOfPictureAndSoundTypes) {
   for (uint32_t mode : {0x0u, 0x100u, 0x200u}) {
     SCOPED_TRACE(mode);

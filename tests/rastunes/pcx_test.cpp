@@ -167,21 +167,47 @@ TEST_F(PcxRead, TrueColourPlanesAndRunsThatStopAtTheLine) {
     EXPECT_EQ(p->at(x, 1), FromRgb(66, 66, 66));
 }
 
-TEST_F(PcxRead, ModeZeroTakesTheSizeFromTheWindowFields) {
-  PcxFile f;
-  f.planes = 3;
-  f.xmin = 10;
-  f.xmax = 13;
-  f.ymin = 5;
-  f.ymax = 7;
-  f.bytesPerLine = 4;
-  const std::string file = path("window.pcx");
-  WriteBytes(file, f.bytes());
-  const auto size = kpl::rastunes::ReadPcxHeader(file.c_str());
+// The header step tests no field: any file that holds the window fields passes with the size
+// they give, in 32-bit arithmetic; the picture read judges the rest.
+TEST_F(PcxRead, TheHeaderStepTakesAnyFileWithAWindow) {
+  auto file = [](auto change) {
+    PcxFile f;
+    f.planes = 3;
+    f.xmax = 3;
+    f.ymax = 2;
+    f.bytesPerLine = 4;
+    change(f);
+    return f.bytes();
+  };
+  const Bytes good = file([](PcxFile&) {});
+  Bytes noManufacturer = good;
+  noManufacturer[0] = 0;
+  const std::vector<StepCase> cases = {
+      {"a picture it decodes", good, true, 4, 3, true},
+      {"window from 10,5 to 13,7",
+       file([](PcxFile& f) { f.xmin = 10, f.xmax = 13, f.ymin = 5, f.ymax = 7; }), true, 4, 3,
+       true},
+      {"manufacturer 0", noManufacturer, true, 4, 3, false},
+      {"4 bits per pixel", file([](PcxFile& f) { f.bits = 4; }), true, 4, 3, false},
+      {"8 bits, 2 planes", file([](PcxFile& f) { f.planes = 2; }), true, 4, 3, false},
+      {"bytes per line 0", file([](PcxFile& f) { f.bytesPerLine = 0; }), true, 4, 3, false},
+      {"window upside down", file([](PcxFile& f) { f.xmin = 9, f.xmax = 5; }), true, -3, 3, false},
+      {"widest window", file([](PcxFile& f) { f.xmax = 65535, f.ymax = 65535; }), true, 65536,
+       65536, false},
+      {"frame above 1 GiB", file([](PcxFile& f) { f.xmax = 40000, f.ymax = 40000; }), true, 40001,
+       40001, false},
+      {"the window fields only", Bytes(good.begin(), good.begin() + 12), true, 4, 3, false},
+      {"shorter than the window", Bytes(good.begin(), good.begin() + 11), false, 0, 0, false},
+      {"empty", {}, false, 0, 0, false},
+  };
+  expectSteps(kPcx, cases);
+  const std::string written = path("window.pcx");
+  WriteBytes(written, file([](PcxFile& f) { f.xmin = 10, f.xmax = 13; }));
+  const auto size = kpl::rastunes::ReadPcxHeader(written.c_str());
   ASSERT_TRUE(size);
   EXPECT_EQ(size->width, 4);
   EXPECT_EQ(size->height, 3);
-  const auto p = load(kPcx, file);  // no pixel data: the lines read as zeros
+  const auto p = load(kPcx, written);  // no pixel data: the lines read as zeros
   ASSERT_TRUE(p);
   EXPECT_EQ(p->at(3, 2), Bgr{});
 }

@@ -164,6 +164,40 @@ TEST_F(Peers, WeReadFfmpegsTwoByteSgi) {
   }
 }
 
+// A colour map that a true-colour Targa picture carries but does not use, of every entry size,
+// put in front of ffmpeg's pixels: both readers find the pixels after its last entry.
+TEST_F(Peers, WeSkipAnUnusedTargaColourMapAsFfmpegDoes) {
+  if (kFfmpeg.empty()) GTEST_SKIP() << "ffmpeg not installed";
+  const std::string png = source(37, 11), plain = path("plain.tga");
+  ASSERT_TRUE(Shell(kFfmpeg + " -v error -y -i " + png + " -pix_fmt bgr24 -rle 0 " + plain));
+  const Bytes original = ReadBytes(plain);
+  ASSERT_GT(original.size(), 18u);
+  ASSERT_EQ(original[1], 0) << "ffmpeg wrote no map of its own";
+  struct Map {
+    uint8_t bits;
+    uint16_t length;
+    size_t entryBytes;
+  };
+  for (const Map& map :
+       {Map{15, 8, 2}, Map{15, 255, 2}, Map{16, 3, 2}, Map{24, 7, 3}, Map{32, 5, 4}}) {
+    SCOPED_TRACE(::testing::Message() << int(map.bits) << " bits x " << map.length);
+    Bytes b = original;
+    b[1] = 1;
+    PutLe16(b, 5, map.length);
+    b[7] = map.bits;
+    const Bytes entries(map.length * map.entryBytes, 0x2A);
+    b.insert(b.begin() + 18 + original[0], entries.begin(), entries.end());
+    const std::string file = path("mapped.tga"), back = path("mapped.png");
+    WriteBytes(file, b);
+    ASSERT_TRUE(Shell(kFfmpeg + " -v error -y -i " + file + " -pix_fmt rgb24 " + back));
+    const Picture theirs = FromPng(back);
+    EXPECT_EQ(Mismatches(theirs, FromPng(png), Rule::kExact), 0) << "ffmpeg skips the map";
+    const auto ours = load(kTarga, file);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(Mismatches(*ours, theirs, Rule::kExact), 0);
+  }
+}
+
 // ImageMagick's files are judged by ffmpeg's reading of them: ImageMagick reads two of its own
 // files against their headers (Targa rows stored top first under a bottom-left descriptor, and
 // one-bit PCX bits taken as black where the header's palette says white), and so agrees only

@@ -183,7 +183,11 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
     }
     Picture p = PictureOfFrame(frame);
     EXPECT_EQ(format.video.width, p.width);
-    EXPECT_EQ(format.video.height, p.height);
+    // An SGI picture of dimension 1 is one row; its record keeps the header's y size.
+    const bool sgiRow = type >= kSgi && type <= kRgba && p.height == 1;
+    if (!sgiRow) {
+      EXPECT_EQ(format.video.height, p.height);
+    }
     return p;
   }
 
@@ -191,6 +195,70 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
     const std::string file = path("in.bin");
     WriteBytes(file, bytes);
     return load(type, file);
+  }
+
+  // A file put to the header step (mode 0) and then to the picture read (mode 1), each on a
+  // fresh instance. `recorded` says whether the header step made a format record, with the
+  // width and height in it.
+  struct TwoSteps {
+    bool header = false, picture = false;
+    bool recorded = false;
+    int32_t width = 0, height = 0;
+  };
+  TwoSteps twoSteps(uint32_t type, const Bytes& bytes) {
+    const std::string file = path("steps.bin");
+    WriteBytes(file, bytes);
+    std::vector<char> name = NameOf(file);
+    TwoSteps answer;
+    const uint32_t local = instance(type);
+    const uint32_t pattern = owned(m().piLocalGetData(type, local));
+    answer.header = m().piLocalLoadData(type, local, 0, name.data()) == -1;
+    const uint32_t record = m().piLocalGetData(type, local);
+    if (record != pattern) {
+      answer.recorded = true;
+      owned(record);
+      kpl::BlockLock lock(record);
+      EXPECT_TRUE(lock);
+      EXPECT_EQ(GlobalSize(record), 128u);
+      if (lock) {
+        kpl::FormatRecord f{};
+        std::memcpy(&f, lock.get(), sizeof f);
+        EXPECT_EQ(f.flags, 1u);
+        EXPECT_EQ(f.frameCount, 1);
+        EXPECT_EQ(f.video.size, 40u);
+        EXPECT_EQ(f.video.planes, 1);
+        EXPECT_EQ(f.video.bitCount, 24);
+        answer.width = f.video.width;
+        answer.height = f.video.height;
+      }
+    }
+    const uint32_t reader = instance(type);
+    answer.picture = m().piLocalLoadData(type, reader, 1, name.data()) == -1;
+    owned(m().piLocalGetData(type, reader));
+    return answer;
+  }
+
+  // What the header step and the picture read answer to a file.
+  struct StepCase {
+    const char* what;
+    Bytes file;
+    bool header;            // mode 0's answer
+    int32_t width, height;  // in the format record
+    bool picture;           // mode 1's answer
+  };
+  // `recordsAlways`: the format makes its record before it judges the header.
+  void expectSteps(uint32_t type, const std::vector<StepCase>& cases, bool recordsAlways = false) {
+    for (const StepCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const TwoSteps got = twoSteps(type, c.file);
+      EXPECT_EQ(got.header, c.header);
+      ASSERT_EQ(got.recorded, c.header || recordsAlways) << "a refused header makes no record";
+      if (got.recorded) {
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
+      }
+      EXPECT_EQ(got.picture, c.picture);
+    }
   }
 
   // Writes a frame through a fresh instance as a host does; the answer of the save.

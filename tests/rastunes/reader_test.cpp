@@ -23,30 +23,40 @@ TEST(ZeroFillReader, MixedReadsMatchTheFileThenZeros) {
     // Reads of these sizes in turn (0 = one next(), negative = a skip), past the end.
     const std::vector<long> pattern = {0,    5,    8000,   0,     3000, -7,    9000, 1,
                                        2047, 2048, -10000, 16384, 0,    40000, 3};
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    kpl::rastunes::ZeroFillReader in(fd);
-    size_t at = 0;
     auto expected = [&](size_t i) { return i < fileBytes ? content[i] : uint8_t(0); };
-    for (long step : pattern) {
-      if (step == 0) {
-        EXPECT_EQ(in.next(), expected(at)) << at;
-        ++at;
-      } else if (step < 0) {
-        in.skip(uint64_t(-step));
-        at += size_t(-step);
-      } else {
-        Bytes got(size_t(step), 0xEE);
-        in.read(got.data(), got.size());
-        size_t wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-          wrong += got[i] != expected(at + i);
-        EXPECT_EQ(wrong, 0u) << "read of " << step << " at " << at;
-        at += size_t(step);
+    // Asking where the reader stands, and whether the file is spent, changes nothing it reads.
+    for (bool probe : {false, true}) {
+      SCOPED_TRACE(probe ? "probed" : "not probed");
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      kpl::rastunes::ZeroFillReader in(fd);
+      size_t at = 0;
+      for (long step : pattern) {
+        if (probe) {
+          EXPECT_EQ(in.offset(), at);
+          EXPECT_EQ(in.exhausted(), at >= fileBytes) << at;
+        }
+        if (step == 0) {
+          EXPECT_EQ(in.next(), expected(at)) << at;
+          ++at;
+        } else if (step < 0) {
+          in.skip(uint64_t(-step));
+          at += size_t(-step);
+        } else {
+          Bytes got(size_t(step), 0xEE);
+          in.read(got.data(), got.size());
+          size_t wrong = 0;
+          for (size_t i = 0; i < got.size(); ++i)
+            wrong += got[i] != expected(at + i);
+          EXPECT_EQ(wrong, 0u) << "read of " << step << " at " << at;
+          at += size_t(step);
+        }
       }
+      EXPECT_EQ(in.offset(), at);
+      EXPECT_TRUE(in.exhausted());
+      EXPECT_FALSE(in.failed());
+      ::close(fd);
     }
-    EXPECT_FALSE(in.failed());
-    ::close(fd);
 
     // Rows read in place, upwards through a picture, after an odd start; 7000 rows cross
     // several batches.
@@ -66,11 +76,34 @@ TEST(ZeroFillReader, MixedReadsMatchTheFileThenZeros) {
       }
       EXPECT_EQ(wrong, 0u) << rows << " rows";
       EXPECT_EQ(padding, 0u) << "nothing outside the rows is written";
+      EXPECT_EQ(rowsIn.offset(), 1 + rows * kRowBytes);
+      EXPECT_EQ(rowsIn.exhausted(), 1 + rows * kRowBytes >= fileBytes);
       EXPECT_FALSE(rowsIn.failed());
       ::close(fd2);
     }
   }
   std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace rastunes_test
+
+namespace rastunes_test {
+namespace {
+
+TEST(FillPixels, EveryPixelAndNothingBeyond) {
+  for (const Bgr colour : {Bgr{1, 2, 3}, Bgr{9, 9, 9}})
+    for (size_t count : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(1000)}) {
+      SCOPED_TRACE(::testing::Message() << colour << " x " << count);
+      Bytes out(3 * count + 4, 0xEE);
+      const uint8_t pixel[3] = {colour.blue, colour.green, colour.red};
+      kpl::rastunes::FillPixels(out.data(), count, pixel);
+      size_t wrong = 0;
+      for (size_t i = 0; i < 3 * count; ++i)
+        wrong += out[i] != pixel[i % 3];
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(Bytes(out.end() - 4, out.end()), Bytes(4, 0xEE));
+    }
 }
 
 }  // namespace

@@ -73,12 +73,14 @@ TEST_F(SgiFiles, ChannelsGoToRedGreenBlueAndOneChannelIsGrey) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->at(0, 0), c.first);
   }
-  // Dimension 1: one row of one channel.
-  const auto row = loadBytes(
-      kSgi, Verbatim({.dimension = 1, .width = 3, .height = 9, .channels = 3}, {{{1, 2, 3}}}));
-  ASSERT_TRUE(row);
-  EXPECT_EQ(row->height, 1);
-  EXPECT_EQ(row->at(2, 0), FromRgb(3, 3, 3));
+  // Dimension 1: one row of one channel (the format record keeps the y size).
+  const std::string file = path("row.sgi");
+  WriteBytes(file,
+             Verbatim({.dimension = 1, .width = 3, .height = 9, .channels = 3}, {{{1, 2, 3}}}));
+  const Picture row = PictureOfFrame(owned(kpl::rastunes::ReadSgiPicture(file.c_str())));
+  EXPECT_EQ(row.width, 3);
+  ASSERT_EQ(row.height, 1);
+  EXPECT_EQ(row.at(2, 0), FromRgb(3, 3, 3));
 }
 
 TEST_F(SgiFiles, ValuesScaleBetweenMinimumAndMaximum) {
@@ -185,42 +187,29 @@ TEST_F(SgiFiles, MissingRowsAndValuesReadAsZero) {
   EXPECT_EQ(r->at(1, 0), FromRgb(11, 0, 0));
 }
 
+// The header step makes the format record, x size by y size, before it judges the header, and
+// asks only for the magic and no colour map; the picture read asks more.
 TEST_F(SgiFiles, TheFormatRecordIsMadeBeforeTheHeaderIsJudged) {
-  struct Case {
-    const char* what;
-    Bytes file;
-    int32_t width, height;
-  };
   Bytes noMagic = SgiHeader({.width = 6, .height = 4});
   PutBe16(noMagic, 0, 0);
-  Bytes colourMap = SgiHeader({.width = 7, .height = 2, .colourMap = 1});
   Bytes shortFile = SgiHeader({.width = 3, .height = 5});
   shortFile.resize(300);
-  const Case cases[] = {
-      {"magic 0", noMagic, 6, 4},
-      {"colour map 1", colourMap, 7, 2},
-      {"shorter than 512 bytes", shortFile, 3, 5},
+  const std::vector<StepCase> cases = {
+      {"a picture it decodes", SgiHeader({.width = 6, .height = 4}), true, 6, 4, true},
+      {"dimension 1", SgiHeader({.dimension = 1, .width = 3, .height = 9}), true, 3, 9, true},
+      {"maximum equals minimum", SgiHeader({.width = 2, .height = 2, .maximum = 0}), true, 2, 2,
+       false},
+      {"width 0", SgiHeader({.width = 0, .height = 5}), true, 0, 5, false},
+      {"height 0", SgiHeader({.width = 5, .height = 0}), true, 5, 0, false},
+      {"frame above 1 GiB", SgiHeader({.width = 65535, .height = 65535}), true, 65535, 65535,
+       false},
+      {"magic 0", noMagic, false, 6, 4, false},
+      {"colour map 1", SgiHeader({.width = 7, .height = 2, .colourMap = 1}), false, 7, 2, false},
+      {"shorter than 512 bytes", shortFile, false, 3, 5, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string file = path("bad.sgi");
-    WriteBytes(file, c.file);
-    std::vector<char> name = NameOf(file);
-    const uint32_t local = instance(kSgi);
-    const uint32_t pattern = owned(m().piLocalGetData(kSgi, local));
-    EXPECT_EQ(m().piLocalLoadData(kSgi, local, 0, name.data()), 0);
-    const uint32_t record = owned(m().piLocalGetData(kSgi, local));
-    ASSERT_NE(record, pattern);
-    kpl::BlockLock lock(record);
-    ASSERT_TRUE(lock);
-    ASSERT_EQ(GlobalSize(record), 128u);
-    kpl::FormatRecord f;
-    std::memcpy(&f, lock.get(), sizeof f);
-    EXPECT_EQ(f.flags, 1u);
-    EXPECT_EQ(f.video.width, c.width);
-    EXPECT_EQ(f.video.height, c.height);
-    EXPECT_EQ(f.video.bitCount, 24);
-    EXPECT_EQ(m().piLocalLoadData(kSgi, local, 1, name.data()), 0);
+  for (uint32_t type : {kSgi, kBw, kRgb, kRgba}) {
+    SCOPED_TRACE(type);
+    expectSteps(type, cases, true);
   }
   // A file that cannot be opened makes no record.
   const uint32_t local = instance(kSgi);

@@ -140,6 +140,31 @@ TEST_F(TargaRead, ColourMapsAndTheGreyRamp) {
   }
 }
 
+// A true-colour picture with a colour map it does not use: the map's entries take whole bytes
+// each, so the pixels start right after the last entry.
+TEST_F(TargaRead, AMapBeforeTrueColourPixelsIsSkippedEntryByEntry) {
+  struct Case {
+    uint8_t mapBits;
+    uint16_t length;
+    size_t entryBytes;
+  };
+  const Case cases[] = {{15, 8, 2}, {15, 1, 2}, {16, 3, 2}, {24, 5, 3}, {32, 2, 4}, {8, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.mapBits) << " bits x " << c.length);
+    TgaFile f;
+    f.mapType = 1;
+    f.mapBits = c.mapBits;
+    f.mapLength = c.length;
+    f.map = Bytes(c.length * c.entryBytes, 0x55);
+    f.width = 2;
+    f.pixels = Rows24({{FromRgb(30, 20, 10), FromRgb(60, 50, 40)}});
+    const auto p = loadBytes(kTarga, f.bytes());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->at(0, 0), FromRgb(30, 20, 10));
+    EXPECT_EQ(p->at(1, 0), FromRgb(60, 50, 40));
+  }
+}
+
 TEST_F(TargaRead, RunLengthPacketsStopAtEachRow) {
   // 3 x 2, 24 bits: row 0 is a run packet 0x83 (four pixels, one dropped) of A; row 1 a raw
   // packet of B, C and a run of one D.
@@ -182,31 +207,38 @@ TEST_F(TargaRead, RunLengthPacketsStopAtEachRow) {
   }
 }
 
-TEST_F(TargaRead, HeadersItTurnsAway) {
+// The header step passes every type, depth and size the format knows, also those the picture
+// read does not decode; a header either step refuses makes no format record and no frame.
+TEST_F(TargaRead, WhatTheHeaderStepAndThePictureReadTake) {
   struct Case {
     const char* what;
     uint8_t imageType, depth, descriptor;
     uint16_t width, height;
     uint8_t mapBits;
+    bool header, picture;
   };
   const Case cases[] = {
-      {"grey uncompressed type 3", 3, 8, 0x20, 1, 1, 0},
-      {"type 7", 7, 24, 0x20, 1, 1, 0},
-      {"type 0", 0, 24, 0x20, 1, 1, 0},
-      {"type 4", 4, 8, 0x20, 1, 1, 0},
-      {"depth 1", 2, 1, 0x20, 1, 1, 0},
-      {"depth 4", 2, 4, 0x20, 1, 1, 0},
-      {"depth 15", 2, 15, 0x20, 1, 1, 0},
-      {"descriptor 0x40", 2, 24, 0x40, 1, 1, 0},
-      {"descriptor 0x80", 2, 24, 0x80, 1, 1, 0},
-      {"width 32768", 2, 24, 0x20, 32768, 1, 0},
-      {"width 0", 2, 24, 0x20, 0, 1, 0},
-      {"height 0", 2, 24, 0x20, 1, 0, 0},
-      {"map entries of 33 bits", 2, 24, 0x20, 1, 1, 33},
-      {"frame above 1 GiB", 2, 24, 0x20, 32767, 32767, 0},
+      {"24 bits", 2, 24, 0x20, 3, 2, 0, true, true},
+      {"run-length grey", 11, 8, 0x20, 3, 2, 0, true, true},
+      {"map entries of 32 bits", 2, 24, 0x20, 3, 2, 32, true, true},
+      {"type 4", 4, 8, 0x20, 3, 2, 0, true, false},
+      {"depth 1", 2, 1, 0x20, 3, 2, 0, true, false},
+      {"depth 4", 1, 4, 0x20, 3, 2, 0, true, false},
+      {"width 0", 2, 24, 0x20, 0, 2, 0, true, false},
+      {"height 0", 2, 24, 0x20, 3, 0, 0, true, false},
+      {"32767 x 32767, a frame above 1 GiB", 2, 24, 0x20, 32767, 32767, 0, true, false},
+      {"grey uncompressed type 3", 3, 8, 0x20, 1, 1, 0, false, false},
+      {"type 7", 7, 24, 0x20, 1, 1, 0, false, false},
+      {"type 0", 0, 24, 0x20, 1, 1, 0, false, false},
+      {"depth 15", 2, 15, 0x20, 1, 1, 0, false, false},
+      {"descriptor 0x40", 2, 24, 0x40, 1, 1, 0, false, false},
+      {"descriptor 0x80", 2, 24, 0x80, 1, 1, 0, false, false},
+      {"width 32768", 2, 24, 0x20, 32768, 1, 0, false, false},
+      {"height 32768", 2, 24, 0x20, 1, 32768, 0, false, false},
+      {"map entries of 33 bits", 2, 24, 0x20, 1, 1, 33, false, false},
   };
+  std::vector<StepCase> steps;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     TgaFile f;
     f.imageType = c.imageType;
     f.depth = c.depth;
@@ -215,16 +247,12 @@ TEST_F(TargaRead, HeadersItTurnsAway) {
     f.height = c.height;
     f.mapBits = c.mapBits;
     f.pixels = Bytes(64, 0x11);
-    const std::string file = path("bad.tga");
-    WriteBytes(file, f.bytes());
-    std::vector<char> name(file.begin(), file.end());
-    name.push_back('\0');
-    const uint32_t local = instance(kTarga);
-    const uint32_t pattern = owned(m().piLocalGetData(kTarga, local));
-    EXPECT_EQ(m().piLocalLoadData(kTarga, local, 0, name.data()), 0);
-    EXPECT_EQ(m().piLocalGetData(kTarga, local), pattern) << "no format record is made";
-    EXPECT_EQ(m().piLocalLoadData(kTarga, local, 1, name.data()), 0) << "no 1 x 1 frame";
+    steps.push_back({c.what, f.bytes(), c.header, c.width, c.height, c.picture});
   }
+  const Bytes whole = steps.front().file;
+  steps.push_back(
+      {"shorter than its header", Bytes(whole.begin(), whole.begin() + 17), false, 0, 0, false});
+  expectSteps(kTarga, steps);
 }
 
 using TargaWrite = Rastunes;

@@ -57,6 +57,9 @@ struct TypeRange {
 struct ModuleTable {
   uint32_t count;  // what piCount answers
   std::span<const TypeRange> ranges;
+  // Set where no instance name depends on its block: piLocalName then answers any handle as
+  // it answers a null one, without looking at it.
+  bool namesIgnoreInstances = false;
 };
 
 // Defined by each module: its type table and its resources.
