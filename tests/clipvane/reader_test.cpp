@@ -269,6 +269,30 @@ TEST_F(Frames, AShortLastBlockReportsItselfAndEndsInSilence) {
   EXPECT_EQ(samples.back(), 0);
 }
 
+// A read that fails after the decoder opened leaves no frame block behind; the reads after it
+// must still make one before they copy a frame into it.
+TEST_F(Frames, AFailedFirstDecodeLeavesTheNextReadsWhole) {
+  AviSpec spec;
+  spec.video.push_back(NumberedVideo(30));
+  const std::string file = writeFile("thirty.avi", AviFile(spec));
+  const uint32_t local = instance();
+  ASSERT_TRUE(load(local, 0, file));
+  owned(m().piLocalGetData(0, local));
+  ASSERT_TRUE(m().piLocalLength(0, local, 1000));
+  EXPECT_FALSE(load(local, 1, file)) << "no frame 1000";
+  ASSERT_TRUE(m().piLocalLength(0, local, 0));
+  ASSERT_TRUE(load(local, 1, file));
+  const uint32_t block = m().piLocalGetData(0, local);
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 0));
+  ASSERT_TRUE(load(local, 1, file));
+  EXPECT_EQ(m().piLocalGetData(0, local), block);
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 1));
+  // Past the end again, now with a frame block: false, and the block keeps the last frame.
+  ASSERT_TRUE(m().piLocalLength(0, local, 30));
+  EXPECT_FALSE(load(local, 1, file));
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 1));
+}
+
 TEST_F(Frames, ReadsFailCleanlyWithoutAFileAndWorkLater) {
   const uint32_t local = instance();
   EXPECT_FALSE(load(local, 1, path("none.avi")));
