@@ -52,6 +52,15 @@ TEST_F(TypeTable, OneTypeWithItsNameFlagsAndPattern) {
   }
 }
 
+TEST_F(TypeTable, DoneAnswersThePlatformsResultOfFreeing) {
+  const uint32_t local = m().piLocalInit(0, kpl::pifRead);
+  ASSERT_NE(local, 0u);
+  EXPECT_EQ(m().piLocalDone(0, local), 0) << "freed";
+  EXPECT_EQ(GlobalSize(local), 0u);
+  EXPECT_EQ(m().piLocalDone(0, local), int32_t(local))
+      << "no longer a block: the handle comes back";
+}
+
 using Probe = Clipvane;
 
 TEST_F(Probe, FlagsAndSoundFiguresOfTheFormatRecord) {
