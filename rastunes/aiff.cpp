@@ -80,6 +80,8 @@ std::optional<Layout> Parse(int fd) {
     // Chunks of an odd size are followed by a pad byte.
     at = body + size + (size & 1);
   }
+  const uint32_t frameBytes = uint32_t(layout.channels) * layout.bitsPerSample / 8;
+  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSecondBytes) return std::nullopt;
   return layout;
 }
 

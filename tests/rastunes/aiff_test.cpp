@@ -281,6 +281,45 @@ TEST_F(AiffFiles, BlocksAreReadFromThePositionAndTheEndIsSilence) {
   EXPECT_EQ(wideBlock, (Bytes{0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0}));
 }
 
+// One second of sound is the block a reader proposes; a header whose second is beyond any real
+// sound (768 kHz x 8 channels x 32 bits is 24 MiB) must not become an allocation.
+TEST_F(AiffFiles, ASecondBeyond64MiBIsRefused) {
+  struct Case {
+    uint16_t channels, bits;
+    uint32_t rate;
+    bool parses;
+  };
+  const Case cases[] = {
+      {1, 8, 1071644661, false}, {2, 16, 16777216, true}, {2, 16, 16777217, false},
+      {1, 8, 67108864, true},    {1, 8, 67108865, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.channels << " x " << c.bits);
+    const std::string file = path("fast.aiff");
+    WriteBytes(file, Form({Chunk("COMM", Comm(c.channels, 83886080, c.bits, c.rate)),
+                           Chunk("SSND", Ssnd(Bytes(36, 0x10)))}));
+    const auto f = format(file);
+    ASSERT_EQ(f.has_value(), c.parses);
+    if (f) {
+      EXPECT_EQ(f->blockSize, int32_t(uint64_t(c.rate) * c.channels * c.bits / 8));
+    }
+    // A reader given a small block by its host judges the header the same way.
+    const uint32_t local = instance(kAiff, 0x100);
+    const kpl::FormatRecord small = SoundFormat(c.channels, c.bits, 8000, 1);
+    ASSERT_EQ(m().piLocalSetFormat(kAiff, local, &small), -1);
+    ASSERT_EQ(m().piLocalProcessDataStart(kAiff, local), -1);
+    EXPECT_EQ(readBlock(local, file, 4).first, c.parses);
+  }
+  // The 89-byte file: 83,886,080 sample frames at 1,071,644,661 Hz.
+  Bytes tiny(kpl::rastunes::aiff::kHeaderBytes);
+  kpl::rastunes::aiff::BuildHeader(1, 83886080, 8, 1071644661, 35, tiny.data());
+  tiny = Joined(tiny, Bytes(35, 0x22));
+  ASSERT_EQ(tiny.size(), 89u);
+  const std::string file = path("t.aiff");
+  WriteBytes(file, tiny);
+  EXPECT_FALSE(format(file));
+}
+
 TEST_F(AiffFiles, WhatWasWrittenReadsBackInBlocks) {
   for (uint16_t bits : {8, 16})
     for (uint16_t channels : {1, 2}) {
