@@ -281,6 +281,53 @@ TEST_F(AiffFiles, BlocksAreReadFromThePositionAndTheEndIsSilence) {
   EXPECT_EQ(wideBlock, (Bytes{0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0}));
 }
 
+// A writer that cannot seek back leaves both counts unknown: an SSND size of 0 and a COMM
+// frame count of 0. So does a file cut short of its SSND size. The sound then runs to the end
+// of the file and the count comes from the data; a right SSND size still ends it at the next
+// chunk.
+TEST_F(AiffFiles, SoundOfUnknownLengthRunsToTheEndOfTheFile) {
+  const Bytes samples = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01, 0x7F, 0xFF, 0x80, 0x00, 0x55, 0x66};
+  const Bytes swapped = {0x34, 0x12, 0xCD, 0xAB, 0x01, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x66, 0x55};
+  auto withSsndSize = [](Bytes file, uint32_t size) {
+    PutBe32(file, 42, size);
+    return file;
+  };
+  const Bytes piped =
+      withSsndSize(Form({Chunk("COMM", Comm(2, 0, 16, 8000)), Chunk("SSND", Ssnd(samples))}), 0);
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"SSND size 0 and no frame count", piped},
+      {"SSND size 0 and a frame count",
+       withSsndSize(Form({Chunk("COMM", Comm(2, 1000, 16, 8000)), Chunk("SSND", Ssnd(samples))}),
+                    0)},
+      {"an SSND size past the end",
+       withSsndSize(Form({Chunk("COMM", Comm(2, 1000, 16, 8000)), Chunk("SSND", Ssnd(samples))}),
+                    1000)},
+      {"a right SSND size and no frame count",
+       Form({Chunk("COMM", Comm(2, 0, 16, 8000)), Chunk("SSND", Ssnd(samples)),
+             Chunk("APPL", Bytes(40, 0x55))})},
+      {"half a sample frame at the end", Joined(piped, Bytes{0x99, 0x98})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("open.aiff");
+    WriteBytes(file, c.file);
+    const auto f = format(file);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->sampleFrames, 3);
+    EXPECT_EQ(f->blockAlign, 4);
+    // The first read of a stream finds the sound, and the data ends where the file does.
+    const uint32_t local = reader(file, 16);
+    const auto [read, block] = readBlock(local, file, 16);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(block, Joined(swapped, Bytes(4, 0)));
+    EXPECT_FALSE(readBlock(local, file, 16).first);
+  }
+}
+
 // One second of sound is the block a reader proposes; a header whose second is beyond any real
 // sound (768 kHz x 8 channels x 32 bits is 24 MiB) must not become an allocation.
 TEST_F(AiffFiles, ASecondBeyond64MiBIsRefused) {
