@@ -184,7 +184,10 @@ bool loadSound(AviBlock& block, int32_t mode, const char* fileName) {
   takePendingPosition(block, block.audioPosition);
   const FormatRecord format = FormatOf(block);
   const int32_t length = format.blockSize;
-  if (length <= 0 || format.blockAlign == 0) return false;
+  // The block size comes from a header's sample rate or from the host: no more than a second
+  // of the largest sound is ever allocated for it.
+  if (length <= 0 || uint64_t(length) > kMaxSoundSecondBytes || format.blockAlign == 0)
+    return false;
   const int32_t samples = length / format.blockAlign;
 
   SoundRead read;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kpl/support/tessal_plug.hpp"
 #include "picture_io.hpp"
 
 namespace kpl::rastunes::aiff {
@@ -93,7 +94,7 @@ std::optional<Layout> Parse(int fd) {
     at = body + size + (size & 1);
   }
   const uint32_t frameBytes = uint32_t(layout.channels) * layout.bitsPerSample / 8;
-  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSecondBytes) return std::nullopt;
+  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSoundSecondBytes) return std::nullopt;
   if (lengthUnknown || layout.sampleFrames == 0) {
     const uint64_t bytes =
         layout.dataEnd > layout.dataStart ? layout.dataEnd - layout.dataStart : 0;

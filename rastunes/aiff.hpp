@@ -9,10 +9,6 @@ namespace kpl::rastunes::aiff {
 
 inline constexpr size_t kHeaderBytes = 54;
 
-// The most bytes one second of sound may take: far beyond 768 kHz x 8 channels x 32 bits, so
-// no real file is refused, while a header promising more never sizes an allocation.
-inline constexpr uint64_t kMaxSecondBytes = uint64_t{64} << 20;
-
 // A whole-number rate as an 80-bit extended number, most significant byte first.
 void EncodeRate(uint32_t rate, uint8_t out[10]);
 // The stored rate truncated toward zero; 0 for negative numbers, none when it does not fit
@@ -29,7 +25,7 @@ struct Layout {
 };
 
 // Reads the headers of an open file: "FORM" and "AIFF", then chunks until a usable COMM
-// (1 or 2 channels of 8 or 16 bits, a second of at most kMaxSecondBytes) and an SSND chunk
+// (1 or 2 channels of 8 or 16 bits, a second of at most kMaxSoundSecondBytes) and an SSND chunk
 // are found; none for anything else. A writer that could not go back to fill in the counts
 // leaves an SSND size of 0 (or one that runs past the file, as does a file cut short): the
 // sound then runs to the end of the file. The sample frames are counted from the data when

@@ -53,7 +53,7 @@ bool startStream(AiffBlock& b) {
   freeReadBuffer(s);
   // No block beyond the largest second a file may hold: the size is the host's word.
   const int64_t blockSize = FormatFromCopy(s.format).blockSize;
-  if (blockSize <= 0 || uint64_t(blockSize) > aiff::kMaxSecondBytes) return false;
+  if (blockSize <= 0 || uint64_t(blockSize) > kMaxSoundSecondBytes) return false;
   const uint32_t buffer = AllocBlock(kShared, size_t(blockSize) * 4);
   if (!buffer) return false;
   s.readBuffer = buffer;

@@ -302,6 +302,36 @@ TEST_F(Frames, AFailedFirstDecodeLeavesTheNextReadsWhole) {
   EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 1));
 }
 
+// The sound block is as long as the format's block size, which a header's sample rate makes
+// (an eighth of a second) or the host sets; one beyond any second of sound is refused before
+// anything is allocated.
+TEST_F(Frames, SoundBlocksBeyondAnySecondOfSoundAreRefused) {
+  AviSpec fast;
+  fast.video.push_back(NumberedVideo(2));
+  fast.audio.push_back({2, 0x7FFFFFFF, 16, CountingSamples(100, 0)});
+  const std::string fastFile = writeFile("fast.avi", AviFile(fast));
+  const auto record = formatOf(fastFile);
+  ASSERT_TRUE(record);
+  ASSERT_GT(uint32_t(record->blockSize), uint32_t(64) << 20);
+  const uint32_t reader = instance();
+  ASSERT_TRUE(load(reader, 0, fastFile));
+  owned(m().piLocalGetData(0, reader));
+  EXPECT_FALSE(load(reader, 2, fastFile));
+
+  const std::string file = writeFile("steer.avi", SteeringClip());
+  const auto normal = formatOf(file);
+  ASSERT_TRUE(normal);
+  const uint32_t local = instance();
+  kpl::FormatRecord large = *normal;
+  large.blockSize = (int32_t(64) << 20) + 2;
+  m().piLocalSetFormat(0, local, &large);  // a reader takes the block size
+  EXPECT_FALSE(load(local, 2, file));
+  // The host's own size after that reads as usual.
+  m().piLocalSetFormat(0, local, &*normal);
+  ASSERT_TRUE(load(local, 2, file));
+  EXPECT_EQ(SamplesOf(BlockBytes(m().piLocalGetData(0, local))).front(), 0);
+}
+
 TEST_F(Frames, ReadsFailCleanlyWithoutAFileAndWorkLater) {
   const uint32_t local = instance();
   EXPECT_FALSE(load(local, 1, path("none.avi")));

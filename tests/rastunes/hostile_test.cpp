@@ -348,7 +348,7 @@ TEST_F(HostileSound, LyingHeadersFailOrStayInsideTheFile) {
   }
   // A block size no buffer can hold, or larger than any second of sound: the stream does not
   // start, and nothing is read.
-  for (const int32_t blockSize : {INT32_MAX, int32_t(kpl::rastunes::aiff::kMaxSecondBytes + 1)}) {
+  for (const int32_t blockSize : {INT32_MAX, int32_t(kpl::kMaxSoundSecondBytes + 1)}) {
     SCOPED_TRACE(blockSize);
     const auto [parsed, blocks] =
         readAll(Then(AiffHeader(1, 10, 8, 18, 0), Bytes(10, 1)), blockSize);
