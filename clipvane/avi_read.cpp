@@ -110,7 +110,10 @@ bool copyFrame(AviBlock& block, const void* decoded) {
   return true;
 }
 
-bool firstFrame(AviBlock& block, const char* fileName) {
+// The file, its video stream and the frame decoder, opened by the first frame read of an
+// opening and kept for the reads after it.
+bool openDecoder(AviBlock& block, const char* fileName) {
+  if (block.decoder) return true;
   if (!openFile(block, fileName)) {
     block.video = nullptr;
     return false;
@@ -120,38 +123,38 @@ bool firstFrame(AviBlock& block, const char* fileName) {
     return false;
   }
   block.decoder = AVIStreamGetFrameOpen(block.video, nullptr);
-  if (!block.decoder) return false;
-  const void* decoded = AVIStreamGetFrame(block.decoder, block.videoPosition);
-  if (!decoded) return false;
-  if (block.frameBlockSize == 0) {
-    BITMAPINFOHEADER header{};
-    std::memcpy(&header, decoded, sizeof header);
-    uint32_t colours = 0;
-    const uint64_t bytes = decodedFrameBytes(header, colours);
-    if (bytes == 0 || bytes > uint64_t(std::numeric_limits<int32_t>::max())) return false;
-    const uint32_t frame = AllocBlock(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
-    if (!frame) return false;
-    block.frameAddress = GlobalLock(frame);
-    if (!block.frameAddress) {
-      GlobalFree(frame);
-      return false;
-    }
-    block.frameBlock = frame;
-    block.frameBlockSize = uint32_t(bytes);
-    block.frameColoursUsed = colours;
+  return block.decoder != nullptr;
+}
+
+// The frame block, sized by the first frame decoded into it.
+bool makeFrameBlock(AviBlock& block, const void* decoded) {
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, decoded, sizeof header);
+  uint32_t colours = 0;
+  const uint64_t bytes = decodedFrameBytes(header, colours);
+  if (bytes == 0 || bytes > uint64_t(std::numeric_limits<int32_t>::max())) return false;
+  const uint32_t frame = AllocBlock(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  if (!frame) return false;
+  block.frameAddress = GlobalLock(frame);
+  if (!block.frameAddress) {
+    GlobalFree(frame);
+    return false;
   }
-  return copyFrame(block, decoded);
+  block.frameBlock = frame;
+  block.frameBlockSize = uint32_t(bytes);
+  block.frameColoursUsed = colours;
+  return true;
 }
 
 bool loadFrame(AviBlock& block, const char* fileName) {
   takePendingPosition(block, block.videoPosition);
-  bool read = false;
-  if (block.decoder) {
-    read = copyFrame(block, AVIStreamGetFrame(block.decoder, block.videoPosition));
-  } else {
-    if (!firstFrame(block, fileName)) return false;
-    read = true;
-  }
+  // Until a frame block exists this is the opening's first frame, even when an earlier read
+  // got as far as the decoder and then failed.
+  const bool first = block.frameBlock == 0;
+  if (!openDecoder(block, fileName)) return false;
+  const void* decoded = AVIStreamGetFrame(block.decoder, block.videoPosition);
+  if (first && (!decoded || !makeFrameBlock(block, decoded))) return false;
+  const bool read = copyFrame(block, decoded);
   block.result = block.frameBlock;
   ++block.videoPosition;
   return read;
@@ -181,7 +184,10 @@ bool loadSound(AviBlock& block, int32_t mode, const char* fileName) {
   takePendingPosition(block, block.audioPosition);
   const FormatRecord format = FormatOf(block);
   const int32_t length = format.blockSize;
-  if (length <= 0 || format.blockAlign == 0) return false;
+  // The block size comes from a header's sample rate or from the host: no more than a second
+  // of the largest sound is ever allocated for it.
+  if (length <= 0 || uint64_t(length) > kMaxSoundSecondBytes || format.blockAlign == 0)
+    return false;
   const int32_t samples = length / format.blockAlign;
 
   SoundRead read;

@@ -25,12 +25,8 @@ bool acceptsSound(const FormatRecord& f) {
   if (f.sampleFrames <= 0) return false;
   if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
   if (f.formatTag != 1 || f.channels == 0) return false;
-  if (std::find(std::begin(kSampleRates), std::end(kSampleRates), f.sampleRate) ==
-      std::end(kSampleRates))
-    return false;
-  // Sound is written in whole sample frames of this size; any other block align would make
-  // the stream's header disagree with its data.
-  return f.blockAlign == uint32_t(f.channels) * f.bitsPerSample / 8;
+  return std::find(std::begin(kSampleRates), std::end(kSampleRates), f.sampleRate) !=
+         std::end(kSampleRates);
 }
 
 bool acceptsFormat(const AviBlock& block) {

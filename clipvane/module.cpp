@@ -38,6 +38,9 @@ constexpr TypeOps kAvi = {
     .name = [](uint32_t) { return typeName.load(kNameString + uint32_t(LanguageOffset())); },
     .flags = [](uint32_t) { return kTypeFlags; },
     .localInit = newInstance,
+    // The header buffer lives in the block, so freeing the block frees both; the answer is the
+    // platform's, 0 on success.
+    .localDone = [](uint32_t, uint32_t local) { return int32_t(GlobalFree(local)); },
     .setFormat = [](const Instance& i,
                     const void* format) { return SetFormat(blockOf(i), format); },
     .length =

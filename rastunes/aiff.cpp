@@ -1,8 +1,13 @@
 #include "aiff.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
+#include "kpl/support/tessal_plug.hpp"
 #include "picture_io.hpp"
 
 namespace kpl::rastunes::aiff {
@@ -42,11 +47,14 @@ bool is(const uint8_t* id, const char (&name)[5]) {
 }  // namespace
 
 std::optional<Layout> Parse(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) return std::nullopt;
+  const uint64_t fileEnd = uint64_t(file.st_size);
   uint8_t form[12];
   if (!readAt(fd, 0, form, sizeof form) || !is(form, "FORM") || !is(form + 8, "AIFF"))
     return std::nullopt;
   Layout layout{};
-  bool haveCommon = false, haveSound = false;
+  bool haveCommon = false, haveSound = false, lengthUnknown = false;
   uint64_t at = sizeof form;
   while (!(haveCommon && haveSound)) {
     uint8_t chunk[8];
@@ -68,17 +76,29 @@ std::optional<Layout> Parse(int fd) {
         layout.sampleRate = *rate;
         haveCommon = true;
       }
-    } else if (is(chunk, "SSND") && size >= 8) {
+    } else if (is(chunk, "SSND") && (size == 0 || size >= 8)) {
       uint8_t s[8];
       if (!readAt(fd, body, s, sizeof s)) return std::nullopt;
       const uint64_t start = body + 8 + Be32(s);
       if (start > UINT32_MAX) return std::nullopt;
       layout.dataStart = uint32_t(start);
-      layout.dataEnd = body + size;
+      lengthUnknown = size == 0 || body + size > fileEnd;
+      layout.dataEnd = lengthUnknown ? fileEnd : body + size;
       haveSound = true;
+      if (lengthUnknown) {
+        at = fileEnd;  // nothing but sound follows
+        continue;
+      }
     }
     // Chunks of an odd size are followed by a pad byte.
     at = body + size + (size & 1);
+  }
+  const uint32_t frameBytes = uint32_t(layout.channels) * layout.bitsPerSample / 8;
+  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSoundSecondBytes) return std::nullopt;
+  if (lengthUnknown || layout.sampleFrames == 0) {
+    const uint64_t bytes =
+        layout.dataEnd > layout.dataStart ? layout.dataEnd - layout.dataStart : 0;
+    layout.sampleFrames = uint32_t(std::min<uint64_t>(bytes / frameBytes, INT32_MAX));
   }
   return layout;
 }

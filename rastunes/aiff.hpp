@@ -17,15 +17,19 @@ std::optional<uint32_t> DecodeRate(const uint8_t in[10]);
 
 struct Layout {
   uint16_t channels;
-  uint32_t sampleFrames;
+  uint32_t sampleFrames;  // at most INT32_MAX
   uint16_t bitsPerSample;
   uint32_t sampleRate;
   uint32_t dataStart;  // file offset of the first sample byte
-  uint64_t dataEnd;    // where the sound data ends: the end of the SSND chunk
+  uint64_t dataEnd;    // where the sound data ends: the end of the SSND chunk, or of the file
 };
 
 // Reads the headers of an open file: "FORM" and "AIFF", then chunks until a usable COMM
-// (1 or 2 channels of 8 or 16 bits) and an SSND chunk are found; none for anything else.
+// (1 or 2 channels of 8 or 16 bits, a second of at most kMaxSoundSecondBytes) and an SSND chunk
+// are found; none for anything else. A writer that could not go back to fill in the counts
+// leaves an SSND size of 0 (or one that runs past the file, as does a file cut short): the
+// sound then runs to the end of the file. The sample frames are counted from the data when
+// the SSND size is unknown or COMM counts none.
 std::optional<Layout> Parse(int fd);
 
 // The header before `dataBytes` of sample data: FORM, COMM and SSND.

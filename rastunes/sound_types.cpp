@@ -51,8 +51,9 @@ bool startStream(AiffBlock& b) {
   closeStream(s);
   if (!reads(s)) return true;
   freeReadBuffer(s);
+  // No block beyond the largest second a file may hold: the size is the host's word.
   const int64_t blockSize = FormatFromCopy(s.format).blockSize;
-  if (blockSize <= 0) return false;
+  if (blockSize <= 0 || uint64_t(blockSize) > kMaxSoundSecondBytes) return false;
   const uint32_t buffer = AllocBlock(kShared, size_t(blockSize) * 4);
   if (!buffer) return false;
   s.readBuffer = buffer;

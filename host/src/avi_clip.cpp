@@ -109,23 +109,18 @@ SoundClip AviReader::sound() {
       (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
     throw Failure(path_ + " has sound kplhost does not take (" +
                   std::to_string(format_.bitsPerSample) + "-bit)");
-  // The clip's duration in sound, but never more than the file could hold: a header claiming
-  // hours of sound in a small file must not make kplhost allocate them.
-  std::error_code noSize;
-  const uint64_t fileBytes = std::filesystem::file_size(path_, noSize);
-  const uint64_t total =
-      std::min<uint64_t>(uint64_t(std::max(format_.sampleFrames, 0)) * format_.blockAlign,
-                         noSize ? 0 : fileBytes / format_.blockAlign * format_.blockAlign);
+  // The clip's duration in sound, but never more than the file could hold.
+  const uint64_t total = SoundBytesTheFileCanHold(
+      path_, uint64_t(std::max(format_.sampleFrames, 0)) * format_.blockAlign, format_.blockAlign);
   if (total == 0) return clip;
   clip.pcm.reserve(total);
-  // Reads of one second in whole sample frames (the record proposes an eighth of a second,
+  // Reads of kplhost's block in whole sample frames (the record proposes an eighth of a second,
   // which need not be whole frames), or of the whole sound when it is shorter. The type keeps
   // the block size whatever it answers.
   kpl::FormatRecord reading = format_;
-  reading.blockSize = int32_t(
-      std::min<uint64_t>({uint64_t(format_.sampleRate) * format_.blockAlign,
-                          uint64_t(INT32_MAX / format_.blockAlign * format_.blockAlign), total}));
-  if (reading.blockSize <= 0) throw Failure(path_ + " has sound without a sample rate");
+  reading.blockSize =
+      int32_t(std::min<uint64_t>(SoundBlockBytes(format_.sampleRate, format_.blockAlign), total));
+  if (format_.sampleRate == 0) throw Failure(path_ + " has sound without a sample rate");
   module_->piLocalSetFormat(kAviType, local_, &reading);
   module_->piLocalLength(kAviType, local_, 0);
   std::vector<char> name = FileNameArgument(path_);

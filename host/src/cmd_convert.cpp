@@ -29,8 +29,8 @@ Converts a picture or a sound. Each file's type is chosen by its name: the first
 of the module whose pattern matches it reads IN or writes OUT, as a host does. Pictures:
 piLocalLoadData modes 0 and 1; piLocalSetFormat, piLocalSetData and piLocalSaveData mode 0.
 Sound, through a streaming type such as AIFF: piLocalLoadData mode 0, then one block of a
-second per piLocalLoadData mode 2; piLocalSetFormat with the clip's length, then one block
-per piLocalSetData and piLocalSaveData mode 2. Names ending in .png (pictures) and .wav
+second (at most 1 MiB) per piLocalLoadData mode 2; piLocalSetFormat with the clip's length,
+then one block per piLocalSetData and piLocalSaveData mode 2. Names ending in .png (pictures) and .wav
 (sound) are read and written by kplhost itself. 'kplhost info MODULE' lists the patterns.
 
 Options:

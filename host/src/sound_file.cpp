@@ -62,14 +62,19 @@ SoundClip ReadSoundThroughModule(const Module& module, const FileType& type,
   if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels == 0 ||
       format.blockAlign != format.channels * format.bitsPerSample / 8 || format.blockSize <= 0)
     throw Failure(type.name + " gave a sound format kplhost cannot take for " + path);
-  if (module.piLocalSetFormat(type.index, stream.local(), &format) != kpl::kTrue || !stream.start())
+  // The type reads blocks of the size its format says; kplhost chooses it, not the header.
+  kpl::FormatRecord reading = format;
+  reading.blockSize = int32_t(SoundBlockBytes(format.sampleRate, format.blockAlign));
+  if (module.piLocalSetFormat(type.index, stream.local(), &reading) != kpl::kTrue ||
+      !stream.start())
     throw Failure(type.name + " could not start reading " + path);
 
   SoundClip clip;
   clip.channels = format.channels;
   clip.sampleRate = format.sampleRate;
   clip.bitsPerSample = format.bitsPerSample;
-  const uint64_t total = uint64_t(std::max(format.sampleFrames, 0)) * format.blockAlign;
+  const uint64_t promised = uint64_t(std::max(format.sampleFrames, 0)) * format.blockAlign;
+  const uint64_t total = SoundBytesTheFileCanHold(path, promised, format.blockAlign);
   clip.pcm.reserve(size_t(total));
   // Each read delivers one block from where the last one ended; the last is cut to the length.
   while (clip.pcm.size() < total) {
@@ -77,12 +82,12 @@ SoundClip ReadSoundThroughModule(const Module& module, const FileType& type,
     const uint32_t buffer = module.piLocalGetData(type.index, stream.local());
     kpl::BlockLock lock(buffer);
     const size_t bytes = std::min<uint64_t>(
-        {uint64_t(format.blockSize), total - clip.pcm.size(), lock ? GlobalSize(buffer) : 0});
+        {uint64_t(reading.blockSize), total - clip.pcm.size(), lock ? GlobalSize(buffer) : 0});
     if (bytes == 0) break;
     const uint8_t* block = lock.as<uint8_t>();
     clip.pcm.insert(clip.pcm.end(), block, block + bytes);
   }
-  if (clip.pcm.size() < total)
+  if (clip.pcm.size() < promised)
     Warn(path + " holds " + std::to_string(clip.pcm.size() / format.blockAlign) + " of the " +
          std::to_string(format.sampleFrames) + " sample frames its header announces");
   return clip;
@@ -105,8 +110,8 @@ void WriteSoundThroughModule(const Module& module, const FileType& type, const S
   if (!stream.start()) throw Failure(type.name + " could not start writing " + path);
   EnsureParentDirectory(path);
   std::vector<char> name = FileNameArgument(path);
-  // The samples go out one second at a time from a copy the module may change.
-  const size_t blockBytes = std::max<size_t>(wave.averageBytesPerSecond, wave.blockAlign);
+  // The samples go out a block at a time from a copy the module may change.
+  const size_t blockBytes = SoundBlockBytes(clip.sampleRate, clip.frameBytes());
   const size_t total = size_t(format.sampleFrames) * wave.blockAlign;
   std::vector<uint8_t> block;
   for (size_t at = 0; at < total; at += blockBytes) {

@@ -97,9 +97,14 @@ KPL_EXPORT uint32_t KPL_CALL piLocalInit(uint32_t type, uint32_t flags) {
 }
 
 KPL_EXPORT int32_t KPL_CALL piLocalDone(uint32_t type, uint32_t local) {
-  // Freeing a handle that is not a block fails quietly; the answer carries no meaning.
-  return guarded<int32_t>(0,
-                          [&] { return resolve(type).ops && GlobalFree(local) == 0 ? kTrue : 0; });
+  // Freeing a handle that is not a block fails quietly; unless the type says otherwise, the
+  // answer carries no meaning.
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    const Route route = resolve(type);
+    if (!route.ops) return 0;
+    if (route.ops->localDone) return route.ops->localDone(route.variant, local);
+    return GlobalFree(local) == 0 ? kTrue : 0;
+  });
 }
 
 KPL_EXPORT int32_t KPL_CALL piLocalSetFormat(uint32_t type, uint32_t local, const void* format) {

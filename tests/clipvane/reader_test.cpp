@@ -52,6 +52,15 @@ TEST_F(TypeTable, OneTypeWithItsNameFlagsAndPattern) {
   }
 }
 
+TEST_F(TypeTable, DoneAnswersThePlatformsResultOfFreeing) {
+  const uint32_t local = m().piLocalInit(0, kpl::pifRead);
+  ASSERT_NE(local, 0u);
+  EXPECT_EQ(m().piLocalDone(0, local), 0) << "freed";
+  EXPECT_EQ(GlobalSize(local), 0u);
+  EXPECT_EQ(m().piLocalDone(0, local), int32_t(local))
+      << "no longer a block: the handle comes back";
+}
+
 using Probe = Clipvane;
 
 TEST_F(Probe, FlagsAndSoundFiguresOfTheFormatRecord) {
@@ -267,6 +276,60 @@ TEST_F(Frames, AShortLastBlockReportsItselfAndEndsInSilence) {
   EXPECT_EQ(samples[9], 5999);
   EXPECT_EQ(samples[10], 0) << "what the read did not fill is silence";
   EXPECT_EQ(samples.back(), 0);
+}
+
+// A read that fails after the decoder opened leaves no frame block behind; the reads after it
+// must still make one before they copy a frame into it.
+TEST_F(Frames, AFailedFirstDecodeLeavesTheNextReadsWhole) {
+  AviSpec spec;
+  spec.video.push_back(NumberedVideo(30));
+  const std::string file = writeFile("thirty.avi", AviFile(spec));
+  const uint32_t local = instance();
+  ASSERT_TRUE(load(local, 0, file));
+  owned(m().piLocalGetData(0, local));
+  ASSERT_TRUE(m().piLocalLength(0, local, 1000));
+  EXPECT_FALSE(load(local, 1, file)) << "no frame 1000";
+  ASSERT_TRUE(m().piLocalLength(0, local, 0));
+  ASSERT_TRUE(load(local, 1, file));
+  const uint32_t block = m().piLocalGetData(0, local);
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 0));
+  ASSERT_TRUE(load(local, 1, file));
+  EXPECT_EQ(m().piLocalGetData(0, local), block);
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 1));
+  // Past the end again, now with a frame block: false, and the block keeps the last frame.
+  ASSERT_TRUE(m().piLocalLength(0, local, 30));
+  EXPECT_FALSE(load(local, 1, file));
+  EXPECT_EQ(PixelsOfFrameBlock(BlockBytes(block)), NumberedFrame(4, 2, 1));
+}
+
+// The sound block is as long as the format's block size, which a header's sample rate makes
+// (an eighth of a second) or the host sets; one beyond any second of sound is refused before
+// anything is allocated.
+TEST_F(Frames, SoundBlocksBeyondAnySecondOfSoundAreRefused) {
+  AviSpec fast;
+  fast.video.push_back(NumberedVideo(2));
+  fast.audio.push_back({2, 0x7FFFFFFF, 16, CountingSamples(100, 0)});
+  const std::string fastFile = writeFile("fast.avi", AviFile(fast));
+  const auto record = formatOf(fastFile);
+  ASSERT_TRUE(record);
+  ASSERT_GT(uint32_t(record->blockSize), uint32_t(64) << 20);
+  const uint32_t reader = instance();
+  ASSERT_TRUE(load(reader, 0, fastFile));
+  owned(m().piLocalGetData(0, reader));
+  EXPECT_FALSE(load(reader, 2, fastFile));
+
+  const std::string file = writeFile("steer.avi", SteeringClip());
+  const auto normal = formatOf(file);
+  ASSERT_TRUE(normal);
+  const uint32_t local = instance();
+  kpl::FormatRecord large = *normal;
+  large.blockSize = (int32_t(64) << 20) + 2;
+  m().piLocalSetFormat(0, local, &large);  // a reader takes the block size
+  EXPECT_FALSE(load(local, 2, file));
+  // The host's own size after that reads as usual.
+  m().piLocalSetFormat(0, local, &*normal);
+  ASSERT_TRUE(load(local, 2, file));
+  EXPECT_EQ(SamplesOf(BlockBytes(m().piLocalGetData(0, local))).front(), 0);
 }
 
 TEST_F(Frames, ReadsFailCleanlyWithoutAFileAndWorkLater) {

@@ -96,8 +96,10 @@ TEST_F(Acceptance, FormatsTheWriterTakesAndRefuses) {
       {"no stream bit", changed(ClipFormat(10, 25000, 24), [](auto& f) { f.flags = 1; }), false},
       {"two planes", changed(ClipFormat(10, 25000, 24), [](auto& f) { f.video.planes = 2; }),
        false},
+      // The block align is not among the checks; the sound writes guard their own division.
       {"a block align that is not a sample frame",
-       changed(withSound, [](auto& f) { f.blockAlign = 1; }), false},
+       changed(withSound, [](auto& f) { f.blockAlign = 1; }), true},
+      {"block align 0", changed(withSound, [](auto& f) { f.blockAlign = 0; }), true},
       // The reader's record of a clip with sound: long, but of version 0.
       {"a reader's record", changed(withSound, [](auto& f) { f.flags = 0x05000003; }), false},
   };
@@ -298,6 +300,31 @@ TEST_F(Writing, NoCommentWhenNothingWasWritten) {
   ASSERT_TRUE(m().piLocalSetData(0, local, frame.data(), int32_t(frame.size()), nullptr, 0));
   EXPECT_FALSE(save(local, 1, file));
   EXPECT_TRUE(save(local, 2, file));
+}
+
+TEST_F(Writing, SoundOfBlockAlignZeroIsRefusedAndTheFramesStillGoIn) {
+  kpl::FormatRecord f = ClipFormat(2, 25000, 24);
+  AddSound(f, 2, 22050, 16);
+  f.blockAlign = 0;
+  const std::string file = path("align0.avi");
+  const uint32_t local = instance(kpl::pifWrite);
+  ASSERT_EQ(m().piLocalSetFormat(0, local, &f), kpl::kTrue);
+  ASSERT_TRUE(save(local, 0, file));
+  Bytes sound(400, 0x11);
+  Bytes frames[] = {FrameOf(f, 0), FrameOf(f, 1)};
+  for (Bytes& frame : frames) {
+    ASSERT_TRUE(m().piLocalSetData(0, local, frame.data(), int32_t(frame.size()), nullptr, 0));
+    ASSERT_TRUE(save(local, 1, file));
+    ASSERT_TRUE(m().piLocalSetData(0, local, sound.data(), int32_t(sound.size()), nullptr, 0));
+    EXPECT_FALSE(save(local, 2, file)) << "no sample frame to count the bytes in";
+  }
+  ASSERT_TRUE(m().piLocalProcessDataEnd(0, local));
+  const uint32_t reader = instance();
+  for (const Bytes& frame : frames) {
+    ASSERT_TRUE(load(reader, 1, file));
+    const Bytes block = BlockBytes(m().piLocalGetData(0, reader));
+    EXPECT_EQ(Bytes(block.begin() + 40, block.end()), Bytes(frame.begin() + 40, frame.end()));
+  }
 }
 
 TEST_F(Writing, StoredKeyFrameIntervalMarksTheFrames) {

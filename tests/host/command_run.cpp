@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +57,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot run " + argv[0]);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  return {exitCodeOf(status), readFile(outPath), readFile(errPath)};
+  return {exitCodeOf(status), readFile(outPath), readFile(errPath),
+          uint64_t(usage.ru_maxrss) * 1024};
 }
 
 CommandResult RunKplhost(const std::vector<std::string>& args,

@@ -1,5 +1,6 @@
 #pragma once
 // Running kplhost and the peer tools (ImageMagick, sox) from the tests, in scratch folders.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ namespace kplhost::test {
 struct CommandResult {
   int exitCode = -1;  // -1 when the command did not exit normally
   std::string out, err;
+  uint64_t peakResidentBytes = 0;  // the most memory the command held at once
 };
 
 // Runs `argv` (argv[0] a path or a name on PATH) in `workDir`, stdout and stderr captured.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "aiff.hpp"
 #include "command_run.hpp"
 #include "file_types.hpp"
 #include "png_io.hpp"
@@ -74,6 +75,47 @@ TEST(ConvertTest, SoundPassesBetweenWavAndAiffUnchanged) {
       EXPECT_TRUE(out.sameFormat(clip));
       EXPECT_EQ(out.pcm, clip.pcm);
     }
+}
+
+// An AIFF file of `dataBytes` bytes of sound whose header announces `frames` sample frames.
+void WriteAiffPromising(const std::filesystem::path& file, uint16_t channels, uint32_t frames,
+                        uint16_t bits, uint32_t rate, uint32_t dataBytes) {
+  std::vector<uint8_t> bytes(kpl::rastunes::aiff::kHeaderBytes);
+  kpl::rastunes::aiff::BuildHeader(channels, frames, bits, rate, dataBytes, bytes.data());
+  for (uint32_t i = 0; i < dataBytes; ++i)
+    bytes.push_back(uint8_t(i * 5));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(ConvertTest, ATinyFilePromisingHugeSoundCostsNoMemoryOfThatSize) {
+  ScratchDir dir;
+  // What converting a small sound costs, measured in the same run.
+  WriteAiffPromising(dir.path() / "small.aiff", 1, 35, 8, 8000, 35);
+  const CommandResult small = RunKplhost({"convert", "small.aiff", "small.wav"}, dir.path());
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  const uint64_t allowance = small.peakResidentBytes + (uint64_t(32) << 20);
+  struct Case {
+    const char* what;
+    uint16_t channels, bits;
+    uint32_t rate, dataBytes;
+    int exitCode;
+    const char* message;
+  };
+  // Both announce 83,886,080 sample frames in a file of about 90 bytes.
+  const Case cases[] = {
+      {"a second of a gigabyte", 1, 8, 1071644661, 35, 1, "is not a file AIFF files (*.AIFF)"},
+      {"a second of 64 MB", 2, 16, 16000000, 36, 0, "holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAiffPromising(dir.path() / "t.aiff", c.channels, 83886080, c.bits, c.rate, c.dataBytes);
+    const CommandResult result = RunKplhost({"convert", "t.aiff", "t.wav"}, dir.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_LT(result.peakResidentBytes, allowance)
+        << "the small file took " << small.peakResidentBytes;
+  }
 }
 
 TEST(ConvertTest, ErrorsNameTheProblem) {

@@ -281,6 +281,92 @@ TEST_F(AiffFiles, BlocksAreReadFromThePositionAndTheEndIsSilence) {
   EXPECT_EQ(wideBlock, (Bytes{0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0}));
 }
 
+// A writer that cannot seek back leaves both counts unknown: an SSND size of 0 and a COMM
+// frame count of 0. So does a file cut short of its SSND size. The sound then runs to the end
+// of the file and the count comes from the data; a right SSND size still ends it at the next
+// chunk.
+TEST_F(AiffFiles, SoundOfUnknownLengthRunsToTheEndOfTheFile) {
+  const Bytes samples = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01, 0x7F, 0xFF, 0x80, 0x00, 0x55, 0x66};
+  const Bytes swapped = {0x34, 0x12, 0xCD, 0xAB, 0x01, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x66, 0x55};
+  auto withSsndSize = [](Bytes file, uint32_t size) {
+    PutBe32(file, 42, size);
+    return file;
+  };
+  const Bytes piped =
+      withSsndSize(Form({Chunk("COMM", Comm(2, 0, 16, 8000)), Chunk("SSND", Ssnd(samples))}), 0);
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"SSND size 0 and no frame count", piped},
+      {"SSND size 0 and a frame count",
+       withSsndSize(Form({Chunk("COMM", Comm(2, 1000, 16, 8000)), Chunk("SSND", Ssnd(samples))}),
+                    0)},
+      {"an SSND size past the end",
+       withSsndSize(Form({Chunk("COMM", Comm(2, 1000, 16, 8000)), Chunk("SSND", Ssnd(samples))}),
+                    1000)},
+      {"a right SSND size and no frame count",
+       Form({Chunk("COMM", Comm(2, 0, 16, 8000)), Chunk("SSND", Ssnd(samples)),
+             Chunk("APPL", Bytes(40, 0x55))})},
+      {"half a sample frame at the end", Joined(piped, Bytes{0x99, 0x98})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("open.aiff");
+    WriteBytes(file, c.file);
+    const auto f = format(file);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->sampleFrames, 3);
+    EXPECT_EQ(f->blockAlign, 4);
+    // The first read of a stream finds the sound, and the data ends where the file does.
+    const uint32_t local = reader(file, 16);
+    const auto [read, block] = readBlock(local, file, 16);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(block, Joined(swapped, Bytes(4, 0)));
+    EXPECT_FALSE(readBlock(local, file, 16).first);
+  }
+}
+
+// One second of sound is the block a reader proposes; a header whose second is beyond any real
+// sound (768 kHz x 8 channels x 32 bits is 24 MiB) must not become an allocation.
+TEST_F(AiffFiles, ASecondBeyond64MiBIsRefused) {
+  struct Case {
+    uint16_t channels, bits;
+    uint32_t rate;
+    bool parses;
+  };
+  const Case cases[] = {
+      {1, 8, 1071644661, false}, {2, 16, 16777216, true}, {2, 16, 16777217, false},
+      {1, 8, 67108864, true},    {1, 8, 67108865, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.channels << " x " << c.bits);
+    const std::string file = path("fast.aiff");
+    WriteBytes(file, Form({Chunk("COMM", Comm(c.channels, 83886080, c.bits, c.rate)),
+                           Chunk("SSND", Ssnd(Bytes(36, 0x10)))}));
+    const auto f = format(file);
+    ASSERT_EQ(f.has_value(), c.parses);
+    if (f) {
+      EXPECT_EQ(f->blockSize, int32_t(uint64_t(c.rate) * c.channels * c.bits / 8));
+    }
+    // A reader given a small block by its host judges the header the same way.
+    const uint32_t local = instance(kAiff, 0x100);
+    const kpl::FormatRecord small = SoundFormat(c.channels, c.bits, 8000, 1);
+    ASSERT_EQ(m().piLocalSetFormat(kAiff, local, &small), -1);
+    ASSERT_EQ(m().piLocalProcessDataStart(kAiff, local), -1);
+    EXPECT_EQ(readBlock(local, file, 4).first, c.parses);
+  }
+  // The 89-byte file: 83,886,080 sample frames at 1,071,644,661 Hz.
+  Bytes tiny(kpl::rastunes::aiff::kHeaderBytes);
+  kpl::rastunes::aiff::BuildHeader(1, 83886080, 8, 1071644661, 35, tiny.data());
+  tiny = Joined(tiny, Bytes(35, 0x22));
+  ASSERT_EQ(tiny.size(), 89u);
+  const std::string file = path("t.aiff");
+  WriteBytes(file, tiny);
+  EXPECT_FALSE(format(file));
+}
+
 TEST_F(AiffFiles, WhatWasWrittenReadsBackInBlocks) {
   for (uint16_t bits : {8, 16})
     for (uint16_t channels : {1, 2}) {

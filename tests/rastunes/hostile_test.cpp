@@ -451,10 +451,15 @@ TEST_F(HostileSound, LyingHeadersFailOrStayInsideTheFile) {
     EXPECT_EQ(parsed, c.parses);
     EXPECT_LE(blocks, 1);
   }
-  // A block size no buffer can hold: the stream does not start, and nothing is read.
-  const auto [parsed, blocks] = readAll(Then(AiffHeader(1, 10, 8, 18, 0), Bytes(10, 1)), INT32_MAX);
-  EXPECT_TRUE(parsed);
-  EXPECT_EQ(blocks, 0);
+  // A block size no buffer can hold, or larger than any second of sound: the stream does not
+  // start, and nothing is read.
+  for (const int32_t blockSize : {INT32_MAX, int32_t(kpl::kMaxSoundSecondBytes + 1)}) {
+    SCOPED_TRACE(blockSize);
+    const auto [parsed, blocks] =
+        readAll(Then(AiffHeader(1, 10, 8, 18, 0), Bytes(10, 1)), blockSize);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(blocks, 0);
+  }
 }
 
 TEST_F(HostileSound, EveryTruncationAndCorruptHeaderByteFailsCleanly) {

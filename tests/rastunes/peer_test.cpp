@@ -376,6 +376,33 @@ TEST_F(SoundPeers, SoxAndFfmpegFilesReadSampleForSample) {
   }
 }
 
+// ffmpeg writing into a pipe cannot go back to fill in the counts: the sound runs to the end
+// of the file, and the module reads all of it, as sox does.
+TEST_F(SoundPeers, PipedFilesOfUnknownLengthReadToTheEnd) {
+  if (kFfmpeg.empty() || kSox.empty()) GTEST_SKIP() << "sox or ffmpeg missing";
+  for (uint16_t bits : {8, 16})
+    for (uint16_t channels : {1, 2}) {
+      const SoundCase c{bits, channels, 22050};
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << channels << " channels");
+      const Bytes pcm = Noise(c, 22050 + 7);  // more than one block of a second
+      const std::string raw = path("src.raw"), piped = path("piped.aiff"), bySox = path("sox.raw");
+      WriteBytes(raw, pcm);
+      ASSERT_TRUE(Shell("(" + kFfmpeg + " -v error" + FfmpegRaw(c) + "-i " + raw + " -c:a " +
+                        (bits == 8 ? "pcm_s8" : "pcm_s16be") + " -f aiff - | cat > " + piped +
+                        ")"));
+      const Bytes file = ReadBytes(piped);
+      ASSERT_GE(file.size(), 54u);
+      ASSERT_EQ(Be32At(file, 42), 0u) << "the SSND size is unknown";
+      // An odd count of sample bytes is followed by a pad byte, which nothing tells from a
+      // sample when the size is unknown: it reads as one more sample of silence.
+      Bytes expected = pcm;
+      if (expected.size() & 1) expected.push_back(0x80);
+      EXPECT_EQ(readAll(piped), expected);
+      ASSERT_TRUE(Shell(kSox + " " + piped + SoxRaw(c) + bySox));
+      EXPECT_EQ(ReadBytes(bySox), expected) << "sox";
+    }
+}
+
 TEST_F(SoundPeers, SoxAndFfmpegReadOurFilesSampleForSample) {
   if (kFfmpeg.empty() || kSox.empty()) GTEST_SKIP() << "sox or ffmpeg missing";
   for (const SoundCase& c : SoundCases()) {

@@ -19,6 +19,11 @@ uint32_t AllocBlock(uint32_t flags, size_t size);
 inline constexpr uint32_t kSharedZeroed = 0x2040;  // instance blocks and format records
 inline constexpr uint32_t kShared = 0x2000;        // pattern blocks and sound buffers
 
+// The most bytes one second of sound may take, and so the largest sound block a file type
+// reads: far beyond 768 kHz x 8 channels x 32 bits, so no real file is refused, while a
+// header or a host promising more never sizes an allocation.
+inline constexpr uint64_t kMaxSoundSecondBytes = uint64_t{64} << 20;
+
 #pragma pack(push, 1)
 struct FormatRecord {
   uint32_t flags;

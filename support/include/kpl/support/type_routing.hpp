@@ -33,6 +33,8 @@ struct TypeOps {
   uint32_t (*flags)(uint32_t variant) = nullptr;
   uint32_t (*icon)(uint32_t variant, uint32_t index) = nullptr;
   uint32_t (*localInit)(uint32_t variant, uint32_t flags) = nullptr;
+  // Frees the instance block and gives piLocalDone's answer; null: true once the block is freed.
+  int32_t (*localDone)(uint32_t variant, uint32_t local) = nullptr;
   bool (*setFormat)(const Instance&, const void* format) = nullptr;
   bool (*length)(const Instance&, int32_t length) = nullptr;
   bool (*dialog)(const Instance&, uint32_t parentWindow) = nullptr;
