@@ -28,10 +28,11 @@ void checkClipRecord(const kpl::FormatRecord& record) {
               record.video.bitCount == 24,
           "a clip record announces 24-bit frames");
   if (record.flags & kpl::pifAudio)
-    Require(record.formatTag == 1 &&
-                record.blockAlign == uint16_t(record.channels * record.bitsPerSample / 8) &&
-                record.blockSize == int32_t(record.averageBytesPerSecond / 8),
-            "a clip's sound fields agree with each other");
+    Require(
+        record.formatTag == 1 &&
+            record.blockAlign == uint16_t(uint32_t(record.channels) * record.bitsPerSample / 8) &&
+            record.blockSize == int32_t(record.averageBytesPerSecond / 8),
+        "a clip's sound fields agree with each other");
 }
 
 // The pixels of the first video stream's frames, as the platform's services state them.
