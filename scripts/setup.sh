@@ -10,6 +10,7 @@ packages=(
   ffmpeg imagemagick sox
   libswscale-dev    # AVI frame decoder and compressors
   libavformat-dev   # only the AVI benchmark's baseline
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer and the sanitizer runtimes)
 )
 
 missing=()

@@ -72,7 +72,8 @@ HRESULT FileStream::readFormat(int32_t, void* format, int32_t* bytes) {
   }
   if (*bytes < 0) return AVIERR_BADPARAM;
   const int32_t copied = std::min(*bytes, size);
-  std::memcpy(format, track_.format.data(), size_t(copied));
+  // A stream without a format has no bytes to copy, nor an address to copy them from.
+  if (copied > 0) std::memcpy(format, track_.format.data(), size_t(copied));
   *bytes = size;
   return copied < size ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
 }

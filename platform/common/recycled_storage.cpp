@@ -42,6 +42,14 @@ void* takeKept(size_t bytes) {
   return nullptr;
 }
 
+// Sanitizer builds give every block back to the C library at once, so that a use after free
+// is seen instead of landing in a kept block.
+#ifdef KPL_NO_RECYCLED_STORAGE
+constexpr bool kRecycles = false;
+#else
+constexpr bool kRecycles = true;
+#endif
+
 }  // namespace
 
 void* AllocateStorage(size_t bytes, bool zeroed) {
@@ -56,7 +64,7 @@ void* AllocateStorage(size_t bytes, bool zeroed) {
 void ReleaseStorage(void* storage, size_t bytes) noexcept {
   if (!storage) return;
   if (bytes == 0) bytes = 1;
-  if (bytes < kRecycledMinBytes || bytes > kRecycledMaxBytes) {
+  if (!kRecycles || bytes < kRecycledMinBytes || bytes > kRecycledMaxBytes) {
     std::free(storage);
     return;
   }

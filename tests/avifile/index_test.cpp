@@ -245,3 +245,24 @@ TEST(AviIndex, HostileIndexesAndHeadersFailCleanly) {
     EXPECT_EQ(readFrames(path), c.frames);
   }
 }
+
+TEST(AviIndex, StreamWithoutFormatChunkHasAnEmptyFormat) {
+  TempDir dir;
+  const std::string path = dir.file("no-format.avi");
+  Built built = buildAvi(Index::Relative);
+  for (size_t i = 0; i + 4 < built.bytes.size(); ++i)
+    if (!std::memcmp(&built.bytes[i], "strf", 4)) built.bytes[i + 3] = 'x';  // an unknown chunk
+  writeFile(path, built.bytes);
+  AviFile file = openAvi(path);
+  ASSERT_TRUE(file);
+  AviStream video = getStream(file, streamtypeVIDEO, 0);
+  ASSERT_TRUE(video);
+  int32_t bytes = -1;
+  EXPECT_EQ(AVIStreamReadFormat(video.get(), 0, nullptr, &bytes), AVIERR_OK);
+  EXPECT_EQ(bytes, 0);
+  BITMAPINFOHEADER header{};
+  bytes = sizeof header;
+  EXPECT_EQ(AVIStreamReadFormat(video.get(), 0, &header, &bytes), AVIERR_OK);
+  EXPECT_EQ(bytes, 0);
+  EXPECT_EQ(AVIStreamGetFrameOpen(video.get(), nullptr), nullptr);
+}

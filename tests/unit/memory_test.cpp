@@ -9,6 +9,14 @@
 #include "kpl/platform/memory.h"
 #include "kpl/platform/resources.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KPL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KPL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // Frees every block a test allocated, whatever the test's outcome.
@@ -96,6 +104,23 @@ TEST_F(GlobalMemory, LargeBlocksFreedDirtyComeBackZeroedAndExactlySized) {
       EXPECT_EQ(GlobalFree(plain), 0u);
       EXPECT_EQ(GlobalFree(zeroed), 0u);
     }
+}
+
+// Large freed blocks are kept for reuse in ordinary builds; the sanitizer builds give them back
+// at once, so that a use after free is reported instead of landing in a kept block.
+TEST(GlobalMemoryDeathTest, UseOfAFreedLargeBlockIsReportedBySanitizerBuilds) {
+#ifndef KPL_ADDRESS_SANITIZER
+  GTEST_SKIP() << "only a sanitizer build sees a use after free";
+#endif
+  EXPECT_DEATH(
+      {
+        const uint32_t block = GlobalAlloc(GMEM_MOVEABLE, size_t{2} << 20);
+        auto* bytes = static_cast<volatile uint8_t*>(GlobalLock(block));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        bytes[1000] = 1;
+      },
+      "heap-use-after-free");
 }
 
 TEST_F(GlobalMemory, MovableBlockCountsLocksAndUnlockAnswersWhatRemains) {
