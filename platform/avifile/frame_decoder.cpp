@@ -4,6 +4,7 @@
 // reached out of order.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,15 @@ struct AviFrameDecoder {
   std::unique_ptr<AVCodecContext, CodecFreer> codec;
   std::unique_ptr<AVFrame, CodecFreer> frame{av_frame_alloc()};
   std::unique_ptr<AVPacket, CodecFreer> packet{av_packet_alloc()};
-  int64_t decoded = -1;  // the last sample sent to the decoder
+  int64_t decoded = -1;  // the last sample sent to the decoder; -1: the decoder starts afresh
+  int64_t shown = -1;    // the last sample whose picture came out of the decoder
+  // Samples sent whose pictures are still inside the decoder (MPEG-1 and -2 hold one back until
+  // the next arrives), oldest first; an empty sample shows the picture of the one before it.
+  struct Awaited {
+    int64_t sample;
+    bool repeats;
+  };
+  std::deque<Awaited> awaited;
   bool hasPicture = false;
   PictureConverter converter;
   std::vector<uint8_t> sample;
@@ -67,7 +76,10 @@ struct AviFrameDecoder {
  private:
   bool openCodec(const std::vector<uint8_t>& format);
   bool convertRaw();
-  bool sendSample(int64_t index);
+  void restartAt(int64_t key);
+  bool takePictures(int64_t wanted);
+  bool sendSample(int64_t index, int64_t wanted);
+  bool drain(int64_t wanted);
 };
 
 bool AviFrameDecoder::open(const BITMAPINFOHEADER* wanted) {
@@ -174,12 +186,58 @@ bool AviFrameDecoder::convertRaw() {
   return converter.toBitmapRows(view, outFormat, bitmap.data() + pixelsAt, outStride);
 }
 
-// Decodes sample `index` into the bitmap; false when it gives no picture. A dropped (empty)
-// frame leaves the picture before it.
-bool AviFrameDecoder::sendSample(int64_t index) {
+void AviFrameDecoder::restartAt(int64_t key) {
+  avcodec_flush_buffers(codec.get());
+  awaited.clear();
+  decoded = shown = std::max<int64_t>(key, 0) - 1;
+}
+
+// Takes the pictures the decoder has ready, each into the bitmap, until the one of sample
+// `wanted` is there; true when it is.
+bool AviFrameDecoder::takePictures(int64_t wanted) {
+  while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+    if (awaited.empty()) {  // a picture no sample waits for
+      av_frame_unref(frame.get());
+      continue;
+    }
+    if (frame->width == width && frame->height == height) {
+      PictureView view;
+      view.format = AVPixelFormat(frame->format);
+      view.width = width;
+      view.height = height;
+      for (int i = 0; i < 4; ++i) {
+        view.data[i] = frame->data[i];
+        view.linesize[i] = frame->linesize[i];
+      }
+      hasPicture = converter.toBitmapRows(view, outFormat, bitmap.data() + pixelsAt, outStride) ||
+                   hasPicture;
+    }
+    av_frame_unref(frame.get());
+    // The picture is the oldest waiting sample's, and that of the empty ones right after it.
+    bool found = false;
+    do {
+      shown = awaited.front().sample;
+      found = found || shown == wanted;
+      awaited.pop_front();
+    } while (!awaited.empty() && awaited.front().repeats);
+    if (found) return hasPicture;
+  }
+  return false;
+}
+
+// Sends sample `index` to the decoder; true when the picture of `wanted` came out.
+bool AviFrameDecoder::sendSample(int64_t index, int64_t wanted) {
   decoded = index;
   if (!stored->readSample(index, sample)) return false;
-  if (sample.empty()) return hasPicture;
+  if (sample.empty()) {
+    // A dropped frame shows the picture before it, once that is out.
+    if (!awaited.empty()) {
+      awaited.push_back({index, true});
+      return false;
+    }
+    shown = index;
+    return index == wanted && hasPicture;
+  }
   sample.resize(sample.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
   av_packet_unref(packet.get());
   packet->data = sample.data();
@@ -192,28 +250,32 @@ bool AviFrameDecoder::sendSample(int64_t index) {
   const int sent = avcodec_send_packet(codec.get(), packet.get());
   av_packet_unref(packet.get());
   if (sent < 0) return false;
-  bool gotPicture = false;
-  while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
-    if (frame->width == width && frame->height == height) {
-      PictureView view;
-      view.format = AVPixelFormat(frame->format);
-      view.width = width;
-      view.height = height;
-      for (int i = 0; i < 4; ++i) {
-        view.data[i] = frame->data[i];
-        view.linesize[i] = frame->linesize[i];
-      }
-      gotPicture = converter.toBitmapRows(view, outFormat, bitmap.data() + pixelsAt, outStride);
-      hasPicture = hasPicture || gotPicture;
-    }
-    av_frame_unref(frame.get());
+  awaited.push_back({index, false});
+  if (takePictures(wanted)) return true;
+  // More samples inside than the decoder holds back: the oldest gave no picture.
+  while (awaited.size() > size_t(std::max(codec->has_b_frames, 0))) {
+    bool lost = false;
+    do {
+      shown = awaited.front().sample;
+      lost = lost || shown == wanted;
+      awaited.pop_front();
+    } while (!awaited.empty() && awaited.front().repeats);
+    if (lost) return false;
   }
-  return gotPicture;
+  return false;
+}
+
+// At the end of the stream the decoder gives what it held back, and starts afresh next time.
+bool AviFrameDecoder::drain(int64_t wanted) {
+  const bool found = avcodec_send_packet(codec.get(), nullptr) == 0 && takePictures(wanted);
+  decoded = -1;
+  return found;
 }
 
 void* AviFrameDecoder::frameAt(int64_t position) {
   const int64_t index = position - stored->start();
-  if (index < 0 || index >= stored->track().length()) return nullptr;
+  const int64_t length = stored->track().length();
+  if (index < 0 || index >= length) return nullptr;
   if (index == current) return bitmap.data();
   if (raw) {
     // Rows stored as they are handed out go straight from the file into the bitmap.
@@ -231,16 +293,20 @@ void* AviFrameDecoder::frameAt(int64_t position) {
     current = index;
     return bitmap.data();
   }
-  // Decode forward from the key frame before `index`, unless the decoder is already on the way.
-  int64_t from = decoded + 1;
-  if (decoded < 0 || index <= decoded || stored->track().keyAtOrBefore(index) > decoded) {
-    from = std::max<int64_t>(stored->track().keyAtOrBefore(index), 0);
-    avcodec_flush_buffers(codec.get());
-  }
+  // Decode forward from the key frame before `index`, unless the decoder is on the way there:
+  // the picture of `index` not out yet and no key frame between.
+  const int64_t key = stored->track().keyAtOrBefore(index);
+  if (decoded < 0 || index <= shown || key > decoded) restartAt(key);
   current = -1;
-  for (int64_t i = from; i < index; ++i)
-    sendSample(i);
-  if (!sendSample(index)) return nullptr;
+  bool found = takePictures(index);
+  while (!found && shown < index) {
+    if (decoded + 1 >= length) {
+      found = drain(index);
+      break;
+    }
+    found = sendSample(decoded + 1, index);
+  }
+  if (!found) return nullptr;
   current = index;
   return bitmap.data();
 }

@@ -23,6 +23,10 @@ const Written kWritten[] = {
     {"cinepak", "-c:v cinepak -g 4", "-c:a pcm_s16le -ac 1 -ar 44100"},
     {"msvideo1", "-c:v msvideo1 -g 3", "-c:a pcm_u8 -ac 2 -ar 22050"},
     {"mjpeg", "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p", ""},
+    // Named in the bitmap header by the variant's own code (M8Y0 ...).
+    {"magicyuv", "-c:v magicyuv -pix_fmt yuv420p", ""},
+    // A decoder that holds each picture back until the next sample arrives.
+    {"mpeg1video", "-c:v mpeg1video -q:v 4 -g 5 -strict -1", ""},
 };
 
 constexpr int kWidth = 64, kHeight = 48, kFrames = 12;
@@ -71,7 +75,8 @@ TEST_P(ReadsWhatFfmpegWrites, FrameForFrameAndSampleForSample) {
 
   bool decodedOk = false;
   const auto expected = runCommand(
-      ffmpeg + " -i " + quoted(path) + " -map 0:v -sws_flags bicubic -f rawvideo -pix_fmt bgr24 -",
+      ffmpeg + " -i " + quoted(path) +
+          " -map 0:v -fps_mode passthrough -sws_flags bicubic -f rawvideo -pix_fmt bgr24 -",
       &decodedOk);
   ASSERT_TRUE(decodedOk);
   const size_t frameBytes = size_t(kWidth) * kHeight * 3;
