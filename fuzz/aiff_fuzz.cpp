@@ -12,8 +12,6 @@ namespace {
 constexpr uint32_t kAiffType = 8;  // its index in rastunes' type table
 constexpr const char* kPattern = "*.AIFF";
 constexpr uint32_t kReads = kpl::pifRead;
-// A host reads sound in blocks it can hold; a header promising larger ones gets this size.
-constexpr int32_t kLargestBlock = 1 << 20;
 
 void checkSoundRecord(const kpl::FormatRecord& record) {
   fuzz::Require(record.flags == (kpl::pifStream | kpl::pifAudio), "a sound record streams sound");
@@ -45,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&record, recordBytes.data(), sizeof record);
   if (headerRead) checkSoundRecord(record);
 
-  // The block size is the host's choice: the one second proposed, a host's cap on it, or an
-  // odd size that is no whole number of sample frames.
+  // The block size is the host's choice: the one second proposed, or an odd size that is no
+  // whole number of sample frames.
   const uint32_t hash = fuzz::InputHash(data, size);
-  record.blockSize = std::min(record.blockSize, kLargestBlock);
   if (hash & 1) record.blockSize = int32_t(record.blockAlign) * int32_t(hash % 97) + 1;
   rastunes.piLocalSetFormat(kAiffType, h, &record);
   rastunes.piLocalProcessDataStart(kAiffType, h);

@@ -16,6 +16,8 @@ constexpr uint32_t kAviType = 0;
 constexpr const char* kPattern = "*.avi";
 // A host reads sound in blocks it can hold; a clip proposing larger ones gets this size.
 constexpr int32_t kLargestBlock = 1 << 20;
+// Sound reads start from samples below this.
+constexpr uint32_t kSampleSeeks = 1000003;
 
 using fuzz::Require;
 
@@ -114,15 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::optional<int64_t>& position : seeks) {
       if (!decodes) break;
       if (position) clipvane.piLocalLength(kAviType, h, int32_t(*position));
-      if (clipvane.piLocalLoadData(kAviType, h, 1, file.argument()))
-        checkFrame(fetch());
-      else
-        fetch();
+      const bool frameRead = clipvane.piLocalLoadData(kAviType, h, 1, file.argument()) != 0;
+      const fuzz::Bytes frame = fetch();
+      if (frameRead) checkFrame(frame);
     }
-    // Sound: the first stream on and from positions, the second, then the first again.
+    // Sound: the first stream on, and from a sample the input picks; the second stream, then
+    // the first again.
     const int32_t modes[] = {2, 2, 2, 3, 2};
     for (size_t i = 0; i < std::size(modes); ++i) {
-      if (i == 2) clipvane.piLocalLength(kAviType, h, int32_t(hash % 1000003));
+      if (i == 2) clipvane.piLocalLength(kAviType, h, int32_t(hash % kSampleSeeks));
       clipvane.piLocalLoadData(kAviType, h, modes[i], file.argument());
       fetch();
     }

@@ -2,8 +2,6 @@
 // What the fuzz targets share: a scratch folder that is the store home of the run, the built
 // modules loaded once as a host loads them, the input written to a file a module can open,
 // every byte of a block read through, and checks that stop the run when a promise is broken.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // A picture type of rastunes driven as a host reads one picture: the header (mode 0) into a
 // format record, then the frame (mode 1), each block the host is handed read to its last byte.
 #include <cstring>
+#include <optional>
 
 #include "fuzz_support.hpp"
 #include "kpl/support/dib_lib.hpp"
