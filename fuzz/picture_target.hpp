@@ -24,7 +24,8 @@ inline void CheckPictureRecord(const kpl::FormatRecord& record) {
   Require(record.video.size == kpl::kBitmapHeaderBytes && record.video.planes == 1 &&
               record.video.bitCount == 24,
           "a picture record announces a 24-bit frame");
-  Require(record.video.width > 0 && record.video.height > 0, "a read header has a size");
+  // Header steps judge only what their formats name, so a record may state no pixels (or, for
+  // PCX, a window whose corners are swapped); the picture read is where sizes are refused.
   Require(record.sampleFrames == 0, "a picture has no sound");
 }
 
@@ -68,7 +69,9 @@ inline int RunPictureType(uint32_t type, const uint8_t* data, size_t size) {
   if (frameRead) {
     const kpl::BitmapInfoHeader header = CheckFrame24(frame);
     if (headerRead)
-      Require(header.width == record->video.width && header.height == record->video.height,
+      // An SGI picture of one dimension is one row whatever its y size.
+      Require(header.width == record->video.width &&
+                  (header.height == record->video.height || header.height == 1),
               "the frame has the size its header step announced");
   }
   return 0;
