@@ -18,4 +18,5 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKPL_FUZZ=ON \
   -DKPL_BUILD_TESTS=OFF -DKPL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j2 --target fuzz_targets
-fuzz/run-fuzz.sh build-fuzz 45
+# A fixed seed makes a failure here one that the same command repeats.
+FUZZ_ARGS="-seed=1 ${FUZZ_ARGS:-}" fuzz/run-fuzz.sh build-fuzz 45
