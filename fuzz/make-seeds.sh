@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 # Outputs that do not depend on the tools' versions or the time they run.
 exact=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1)
 ff() { ffmpeg -v error -nostdin -y "$@"; }
+sx() { sox -R -D "$@"; }  # the same samples every time: no dither, fixed random numbers
 
 # Overwrites the bytes at OFFSET of FILE with the given octal escapes (a variant no peer writes).
 patch() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
@@ -76,12 +77,12 @@ ff -i "$picture" -pix_fmt gray -c:v alias_pix -f image2 "$out/grey-8bit.alias"
 
 # AIFF: 8 and 16 bits, mono and stereo, one with a comment chunk; an AIFF-C file.
 out=$seeds/aiff
-sox -n -r 8000 -b 8 -c 1 "$out/mono-8bit.aiff" synth 0.04 sine 440
-sox -n -r 8000 -b 8 -c 2 "$out/stereo-8bit.aiff" synth 0.03 sine 440 sine 660
-sox -n -r 11025 -b 16 -c 1 "$out/mono-16bit.aiff" synth 0.03 sine 300
-sox -n -r 8000 -b 16 -c 2 "$out/stereo-16bit.aiff" synth 0.04 sine 440 sine 660
-sox -n -r 8000 -b 16 -c 1 --comment "kpl seed" "$out/comment-16bit.aiff" synth 0.02 sine 500
-sox -n -r 8000 -b 16 -c 1 "$out/aifc-16bit.aifc" synth 0.02 sine 500
+sx -n -r 8000 -b 8 -c 1 "$out/mono-8bit.aiff" synth 0.04 sine 440
+sx -n -r 8000 -b 8 -c 2 "$out/stereo-8bit.aiff" synth 0.03 sine 440 sine 660
+sx -n -r 11025 -b 16 -c 1 "$out/mono-16bit.aiff" synth 0.03 sine 300
+sx -n -r 8000 -b 16 -c 2 "$out/stereo-16bit.aiff" synth 0.04 sine 440 sine 660
+sx -n -r 8000 -b 16 -c 1 --comment "kpl seed" "$out/comment-16bit.aiff" synth 0.02 sine 500
+sx -n -r 8000 -b 16 -c 1 "$out/aifc-16bit.aifc" synth 0.02 sine 500
 
 # AVI: one clip per codec the frame decoder knows and ffmpeg writes into AVI, three 16x16
 # frames each; sound as 8-bit mono, 16-bit stereo and a compressed stream, and two sound streams.
@@ -140,8 +141,8 @@ clip msvideo1-two-sounds "${mono[@]}" "${stereo[@]}" -map 0 -map 1 -map 2 -c:v m
 
 # RIFF: a WAVE file, and clips whose chunks nest in every way the walk meets.
 out=$seeds/riff
-sox -n -r 8000 -b 16 -c 1 "$out/wave-16bit.wav" synth 0.02 sine 440
-sox -n -r 8000 -b 8 -c 2 "$out/wave-8bit.wav" synth 0.02 sine 440
+sx -n -r 8000 -b 16 -c 1 "$out/wave-16bit.wav" synth 0.02 sine 440
+sx -n -r 8000 -b 8 -c 2 "$out/wave-8bit.wav" synth 0.02 sine 440
 cp "$seeds/avi/raw-24bit-u8-mono.avi" "$seeds/avi/msvideo1-two-sounds.avi" "$out/"
 
 # The settings lines of every effect type: "MODULE TYPE FLAGS LENGTH", then the lines as the
