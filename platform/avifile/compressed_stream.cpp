@@ -37,6 +37,96 @@ const AVCodec* encoderFor(FOURCC handler) {
   return id == AV_CODEC_ID_NONE || id == AV_CODEC_ID_RAWVIDEO ? nullptr : avcodec_find_encoder(id);
 }
 
+// One frame's duration from the stream's rate, 1/25 s when the stream states none.
+AVRational frameDuration(const AVISTREAMINFOA& info) {
+  if (!info.dwRate || !info.dwScale) return {1, 25};
+  return {int(std::min<uint32_t>(info.dwScale, INT_MAX)),
+          int(std::min<uint32_t>(info.dwRate, INT_MAX))};
+}
+
+// The encoder's first pixel format that keeps the most of the input; false when it has none.
+bool choosePixelFormat(AVCodecContext& codec, const AVCodec& encoder) {
+  const enum AVPixelFormat* formats = encoder.pix_fmts;
+  codec.pix_fmt = formats ? avcodec_find_best_pix_fmt_of_list(formats, AV_PIX_FMT_BGR24, 0, nullptr)
+                          : AV_PIX_FMT_BGR24;
+  // Motion JPEG in 4:2:0, the form players expect of it.
+  if (encoder.id == AV_CODEC_ID_MJPEG) codec.pix_fmt = AV_PIX_FMT_YUVJ420P;
+  if (codec.pix_fmt == AV_PIX_FMT_NONE) return false;
+  if (codec.pix_fmt == AV_PIX_FMT_YUVJ420P || codec.pix_fmt == AV_PIX_FMT_YUVJ422P ||
+      codec.pix_fmt == AV_PIX_FMT_YUVJ444P)
+    codec.color_range = AVCOL_RANGE_JPEG;
+  return true;
+}
+
+// Key frames every so many frames; -1 (the options' "every") makes every frame one, 0 only the
+// first.
+void setKeyFrameInterval(AVCodecContext& codec, const AVCodec& encoder,
+                         const AVICOMPRESSOPTIONS& options) {
+  int every = INT_MAX / 2;
+  if (options.dwFlags & AVICOMPRESSF_KEYFRAMES) {
+    const int32_t wanted = int32_t(options.dwKeyFrameEvery);
+    if (wanted == -1 || wanted == 1)
+      every = 1;
+    else if (wanted > 1)
+      every = wanted;
+  }
+  codec.gop_size = every;
+  // Microsoft Video 1 counts the frames after a key frame up to the minimum, one more.
+  codec.keyint_min = encoder.id == AV_CODEC_ID_MSVIDEO1 ? every - 1 : every;
+}
+
+struct Quality {
+  bool given = false;  // the options name a quality of 0 to 10000
+  int perFrame = 0;    // the quality each frame carries to the encoder, 0 for its default
+};
+
+// The options' quality, else their data rate, else a high fixed quality.
+Quality setQualityOrRate(AVCodecContext& codec, const AVCodec& encoder,
+                         const AVICOMPRESSOPTIONS& options) {
+  const uint32_t quality = options.dwQuality;
+  Quality result{.given = quality != kDefaultQuality && quality <= 10000};
+  if (encoder.id == AV_CODEC_ID_CINEPAK) {
+    // Cinepak weighs size against distortion by a lambda: quality 5000 gives its default.
+    if (result.given)
+      result.perFrame = 1 + int(int64_t(10000 - quality) * 4 * FF_LAMBDA_SCALE / 10000);
+  } else if (result.given) {
+    // 10000 is the best the compressor can do: the smallest quantiser or the least distortion
+    // weight.
+    codec.flags |= AV_CODEC_FLAG_QSCALE;
+    const int qscale = 31 - int(quality * 30 / 10000);
+    codec.global_quality = FF_QP2LAMBDA * qscale;
+    result.perFrame = codec.global_quality;
+  } else if ((options.dwFlags & AVICOMPRESSF_DATARATE) && options.dwBytesPerSecond) {
+    codec.bit_rate = int64_t(options.dwBytesPerSecond) * 8;
+    codec.rc_max_rate = codec.bit_rate;
+    codec.rc_buffer_size = int(std::min<int64_t>(codec.bit_rate, INT_MAX));
+  } else {
+    codec.flags |= AV_CODEC_FLAG_QSCALE;
+    codec.global_quality = FF_QP2LAMBDA * 3;
+    result.perFrame = codec.global_quality;
+  }
+  return result;
+}
+
+// The format of the file's stream, which carries the compressed frames: it names the compressor
+// and holds the encoder's extra data.
+std::vector<uint8_t> compressedFormat(const AVCodecContext& codec, FOURCC handler) {
+  BITMAPINFOHEADER compressed{};
+  compressed.biSize = 40;
+  compressed.biWidth = codec.width;
+  compressed.biHeight = codec.height;
+  compressed.biPlanes = 1;
+  compressed.biBitCount =
+      uint16_t(codec.bits_per_coded_sample > 0 ? codec.bits_per_coded_sample : 24);
+  compressed.biCompression = handler;
+  compressed.biSizeImage = uint32_t(codec.width) * uint32_t(codec.height) * 3;
+  std::vector<uint8_t> format(40);
+  std::memcpy(format.data(), &compressed, 40);
+  if (codec.extradata_size > 0)
+    format.insert(format.end(), codec.extradata, codec.extradata + codec.extradata_size);
+  return format;
+}
+
 class CompressedStream final : public AviStreamObject {
  public:
   CompressedStream(FileStream& target, const AVICOMPRESSOPTIONS& options)
@@ -147,90 +237,27 @@ HRESULT CompressedStream::openEncoder() {
   frame_.reset(av_frame_alloc());
   packet_.reset(av_packet_alloc());
   if (!codec || !frame_ || !packet_) return AVIERR_MEMORY;
-  const int width = header_.biWidth;
-  const int height = header_.biHeight < 0 ? -header_.biHeight : header_.biHeight;
-  codec->width = width;
-  codec->height = height;
-  const AVISTREAMINFOA info = target_.info();
-  codec->time_base = info.dwRate && info.dwScale
-                         ? AVRational{int(std::min<uint32_t>(info.dwScale, INT_MAX)),
-                                      int(std::min<uint32_t>(info.dwRate, INT_MAX))}
-                         : AVRational{1, 25};
+  codec->width = header_.biWidth;
+  codec->height = header_.biHeight < 0 ? -header_.biHeight : header_.biHeight;
+  codec->time_base = frameDuration(target_.info());
   codec->thread_count = 1;
-  // The encoder's first pixel format that keeps the most of the input.
-  const enum AVPixelFormat* formats = encoder->pix_fmts;
-  codec->pix_fmt = formats
-                       ? avcodec_find_best_pix_fmt_of_list(formats, AV_PIX_FMT_BGR24, 0, nullptr)
-                       : AV_PIX_FMT_BGR24;
-  // Motion JPEG in 4:2:0, the form players expect of it.
-  if (encoder->id == AV_CODEC_ID_MJPEG) codec->pix_fmt = AV_PIX_FMT_YUVJ420P;
-  if (codec->pix_fmt == AV_PIX_FMT_NONE) return AVIERR_NOCOMPRESSOR;
-  if (codec->pix_fmt == AV_PIX_FMT_YUVJ420P || codec->pix_fmt == AV_PIX_FMT_YUVJ422P ||
-      codec->pix_fmt == AV_PIX_FMT_YUVJ444P)
-    codec->color_range = AVCOL_RANGE_JPEG;
-
-  // Key frames every so many frames; -1 (the options' "every") makes every frame one, 0 only
-  // the first.
-  int every = INT_MAX / 2;
-  if (options_.dwFlags & AVICOMPRESSF_KEYFRAMES) {
-    const int32_t wanted = int32_t(options_.dwKeyFrameEvery);
-    if (wanted == -1 || wanted == 1)
-      every = 1;
-    else if (wanted > 1)
-      every = wanted;
-  }
-  codec->gop_size = every;
-  // Microsoft Video 1 counts the frames after a key frame up to the minimum, one more.
-  codec->keyint_min = encoder->id == AV_CODEC_ID_MSVIDEO1 ? every - 1 : every;
-
-  const uint32_t quality = options_.dwQuality;
-  const bool qualityGiven = quality != kDefaultQuality && quality <= 10000;
-  if (encoder->id == AV_CODEC_ID_CINEPAK) {
-    // Cinepak weighs size against distortion by a lambda: quality 5000 gives its default.
-    if (qualityGiven)
-      frameQuality_ = 1 + int(int64_t(10000 - quality) * 4 * FF_LAMBDA_SCALE / 10000);
-  } else if (qualityGiven) {
-    // 10000 is the best the compressor can do: the smallest quantiser or the least distortion
-    // weight.
-    codec->flags |= AV_CODEC_FLAG_QSCALE;
-    const int qscale = 31 - int(quality * 30 / 10000);
-    codec->global_quality = FF_QP2LAMBDA * qscale;
-    frameQuality_ = codec->global_quality;
-  } else if ((options_.dwFlags & AVICOMPRESSF_DATARATE) && options_.dwBytesPerSecond) {
-    codec->bit_rate = int64_t(options_.dwBytesPerSecond) * 8;
-    codec->rc_max_rate = codec->bit_rate;
-    codec->rc_buffer_size = int(std::min<int64_t>(codec->bit_rate, INT_MAX));
-  } else {
-    codec->flags |= AV_CODEC_FLAG_QSCALE;
-    codec->global_quality = FF_QP2LAMBDA * 3;
-    frameQuality_ = codec->global_quality;
-  }
+  if (!choosePixelFormat(*codec, *encoder)) return AVIERR_NOCOMPRESSOR;
+  setKeyFrameInterval(*codec, *encoder, options_);
+  const Quality quality = setQualityOrRate(*codec, *encoder, options_);
+  frameQuality_ = quality.perFrame;
   if (avcodec_open2(codec.get(), encoder, nullptr) < 0) return AVIERR_COMPRESSOR;
 
   frame_->format = codec->pix_fmt;
-  frame_->width = width;
-  frame_->height = height;
+  frame_->width = codec->width;
+  frame_->height = codec->height;
   if (av_frame_get_buffer(frame_.get(), 0) < 0) return AVIERR_MEMORY;
 
-  // The file's stream carries the compressed frames: its format names the compressor.
-  BITMAPINFOHEADER compressed{};
-  compressed.biSize = 40;
-  compressed.biWidth = width;
-  compressed.biHeight = height;
-  compressed.biPlanes = 1;
-  compressed.biBitCount =
-      uint16_t(codec->bits_per_coded_sample > 0 ? codec->bits_per_coded_sample : 24);
-  compressed.biCompression = options_.fccHandler;
-  compressed.biSizeImage = uint32_t(width) * uint32_t(height) * 3;
-  std::vector<uint8_t> format(40);
-  std::memcpy(format.data(), &compressed, 40);
-  if (codec->extradata_size > 0)
-    format.insert(format.end(), codec->extradata, codec->extradata + codec->extradata_size);
+  const std::vector<uint8_t> format = compressedFormat(*codec, options_.fccHandler);
   if (HRESULT result = target_.setFormat(0, format.data(), int32_t(format.size()));
       result != AVIERR_OK)
     return result;
   target_.setHandler(options_.fccHandler);
-  if (qualityGiven) target_.track().info.dwQuality = quality;
+  if (quality.given) target_.track().info.dwQuality = options_.dwQuality;
   codec_ = std::move(codec);
   return AVIERR_OK;
 }
