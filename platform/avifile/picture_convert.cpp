@@ -1,8 +1,10 @@
 #include "picture_convert.hpp"
 
+#include <cstring>
 #include <mutex>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -35,17 +37,41 @@ PictureConverter::~PictureConverter() {
   sws_freeContext(context_);
 }
 
+uint8_t* PictureConverter::scratchRows(AVPixelFormat format, int width, int height) {
+  // The converter's vector loops work on whole groups of pixels: they write (and read) past the
+  // end of a row of any other width, and some write less than the row when its stride leaves no
+  // room for the whole group. Rows of a width padded to kVectorPixels, kVectorBytes-aligned,
+  // with a spare vector after the last, as libav's own frames are laid out.
+  const int padded =
+      av_image_get_linesize(format, (width + kVectorPixels - 1) / kVectorPixels * kVectorPixels, 0);
+  if (padded <= 0) return nullptr;
+  scratchStride_ = (padded + kVectorBytes - 1) / kVectorBytes * kVectorBytes;
+  const size_t bytes = size_t(scratchStride_) * size_t(height) + 2 * kVectorBytes;
+  if (scratch_.size() < bytes) scratch_.assign(bytes, 0);
+  const auto at = reinterpret_cast<uintptr_t>(scratch_.data());
+  return scratch_.data() + (kVectorBytes - at % kVectorBytes) % kVectorBytes;
+}
+
 bool PictureConverter::toBitmapRows(const PictureView& source, AVPixelFormat target, uint8_t* rows,
                                     uint32_t stride) {
   context_ =
       sws_getCachedContext(context_, source.width, source.height, source.format, source.width,
                            source.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!context_) return false;
-  // Bitmaps keep the bottom row first: write top down from the last row, a negative stride.
-  uint8_t* planes[4] = {rows + size_t(stride) * size_t(source.height - 1)};
-  int linesizes[4] = {-int(stride)};
-  return sws_scale(context_, source.data, source.linesize, 0, source.height, planes, linesizes) ==
-         source.height;
+  const int rowBytes = av_image_get_linesize(target, source.width, 0);
+  if (rowBytes <= 0 || uint32_t(rowBytes) > stride) return false;
+  uint8_t* const scratch = scratchRows(target, source.width, source.height);
+  if (!scratch) return false;
+  uint8_t* planes[4] = {scratch};
+  int linesizes[4] = {scratchStride_};
+  if (sws_scale(context_, source.data, source.linesize, 0, source.height, planes, linesizes) !=
+      source.height)
+    return false;
+  // Bitmaps keep the bottom row first.
+  for (int y = 0; y < source.height; ++y)
+    std::memcpy(rows + size_t(stride) * size_t(source.height - 1 - y),
+                scratch + size_t(scratchStride_) * size_t(y), size_t(rowBytes));
+  return true;
 }
 
 bool PictureConverter::fromBitmapRows(const uint8_t* rows, uint32_t stride, bool topDown,
@@ -55,9 +81,16 @@ bool PictureConverter::fromBitmapRows(const uint8_t* rows, uint32_t stride, bool
   context_ = sws_getCachedContext(context_, width, height, source, width, height, target,
                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!context_) return false;
-  const uint8_t* data[4] = {topDown ? rows : rows + size_t(stride) * size_t(height - 1),
-                            reinterpret_cast<const uint8_t*>(palette)};
-  const int strides[4] = {topDown ? int(stride) : -int(stride)};
+  const int rowBytes = av_image_get_linesize(source, width, 0);
+  if (rowBytes <= 0 || uint32_t(rowBytes) > stride) return false;
+  // The caller's rows end where its buffer does: the converter reads copies of them.
+  uint8_t* const scratch = scratchRows(source, width, height);
+  if (!scratch) return false;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(scratch + size_t(scratchStride_) * size_t(y),
+                rows + size_t(stride) * size_t(topDown ? y : height - 1 - y), size_t(rowBytes));
+  const uint8_t* data[4] = {scratch, reinterpret_cast<const uint8_t*>(palette)};
+  const int strides[4] = {scratchStride_};
   return sws_scale(context_, data, strides, 0, height, planes, linesizes) == height;
 }
 

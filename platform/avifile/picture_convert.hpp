@@ -46,7 +46,15 @@ class PictureConverter {
                       uint8_t* const* planes, const int* linesizes);
 
  private:
+  static constexpr int kVectorBytes = 64;
+  static constexpr int kVectorPixels = 64;
+  // Room for `height` rows of `width` pixels that the converter may overrun; its first row, null
+  // for a format without a size.
+  uint8_t* scratchRows(AVPixelFormat format, int width, int height);
+
   SwsContext* context_ = nullptr;
+  std::vector<uint8_t> scratch_;
+  int scratchStride_ = 0;
 };
 
 }  // namespace kpl::avi

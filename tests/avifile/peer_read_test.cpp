@@ -15,6 +15,7 @@ struct Written {
   const char* name;
   const char* video;  // ffmpeg's codec options
   const char* audio;  // ffmpeg's audio options, or empty
+  int width = 64, height = 48;
 };
 
 const Written kWritten[] = {
@@ -27,9 +28,12 @@ const Written kWritten[] = {
     {"magicyuv", "-c:v magicyuv -pix_fmt yuv420p", ""},
     // A decoder that holds each picture back until the next sample arrives.
     {"mpeg1video", "-c:v mpeg1video -q:v 4 -g 5 -strict -1", ""},
+    // Rows that are no whole number of the converter's vectors: it must not write past them.
+    {"utvideo_18x10", "-c:v utvideo -pix_fmt yuv422p", "", 18, 10},
+    {"mjpeg_30x14", "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p", "", 30, 14},
 };
 
-constexpr int kWidth = 64, kHeight = 48, kFrames = 12;
+constexpr int kFrames = 12;
 
 BITMAPINFOHEADER wanted24() {
   BITMAPINFOHEADER header{};
@@ -40,7 +44,8 @@ BITMAPINFOHEADER wanted24() {
 }
 
 // Every frame through our decoder as 24-bit top-down rows.
-std::vector<std::vector<uint8_t>> ourFrames(PAVISTREAM stream, const std::vector<int>& order) {
+std::vector<std::vector<uint8_t>> ourFrames(PAVISTREAM stream, const std::vector<int>& order,
+                                            int width, int height) {
   std::vector<std::vector<uint8_t>> frames(kFrames);
   const BITMAPINFOHEADER wanted = wanted24();
   FrameDecoder decoder(AVIStreamGetFrameOpen(stream, &wanted));
@@ -50,9 +55,8 @@ std::vector<std::vector<uint8_t>> ourFrames(PAVISTREAM stream, const std::vector
     if (!bitmap) return {};
     BITMAPINFOHEADER header;
     std::memcpy(&header, bitmap, 40);
-    if (header.biBitCount != 24 || header.biWidth != kWidth || header.biHeight != kHeight)
-      return {};
-    frames[size_t(n)] = topDownRows(bitmap + 40, kWidth, kHeight, 24);
+    if (header.biBitCount != 24 || header.biWidth != width || header.biHeight != height) return {};
+    frames[size_t(n)] = topDownRows(bitmap + 40, width, height, 24);
   }
   return frames;
 }
@@ -65,7 +69,8 @@ TEST_P(ReadsWhatFfmpegWrites, FrameForFrameAndSampleForSample) {
   const Written& w = GetParam();
   TempDir dir;
   const std::string path = dir.file(std::string(w.name) + ".avi");
-  std::string command = ffmpeg + " -f lavfi -i testsrc=size=64x48:rate=10";
+  std::string command = ffmpeg + " -f lavfi -i testsrc=size=" + std::to_string(w.width) + "x" +
+                        std::to_string(w.height) + ":rate=10";
   if (*w.audio) command += " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.2";
   command +=
       " -frames:v " + std::to_string(kFrames) + " " + w.video + " " + w.audio + " " + quoted(path);
@@ -79,7 +84,7 @@ TEST_P(ReadsWhatFfmpegWrites, FrameForFrameAndSampleForSample) {
           " -map 0:v -fps_mode passthrough -sws_flags bicubic -f rawvideo -pix_fmt bgr24 -",
       &decodedOk);
   ASSERT_TRUE(decodedOk);
-  const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+  const size_t frameBytes = size_t(w.width) * size_t(w.height) * 3;
   ASSERT_EQ(expected.size(), frameBytes * kFrames);
 
   AviFile file = openAvi(path);
@@ -91,8 +96,9 @@ TEST_P(ReadsWhatFfmpegWrites, FrameForFrameAndSampleForSample) {
   std::vector<int> forward(kFrames), backward(kFrames);
   for (int n = 0; n < kFrames; ++n)
     forward[size_t(n)] = n, backward[size_t(n)] = kFrames - 1 - n;
-  const auto inOrder = ourFrames(video.get(), forward);
-  const auto reversed = ourFrames(video.get(), backward);  // every frame found from its key frame
+  const auto inOrder = ourFrames(video.get(), forward, w.width, w.height);
+  const auto reversed =
+      ourFrames(video.get(), backward, w.width, w.height);  // every frame found from its key frame
   ASSERT_EQ(inOrder.size(), size_t(kFrames));
   ASSERT_EQ(reversed.size(), size_t(kFrames));
   for (int n = 0; n < kFrames; ++n) {
