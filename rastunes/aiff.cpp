@@ -1,7 +1,5 @@
 #include "aiff.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -36,35 +34,29 @@ std::optional<uint32_t> DecodeRate(const uint8_t in[10]) {
 
 namespace {
 
-bool readAt(int fd, uint64_t offset, uint8_t* out, size_t bytes) {
-  return ReadUpTo(fd, offset, out, bytes) == bytes;
-}
-
-bool is(const uint8_t* id, const char (&name)[5]) {
-  return std::memcmp(id, name, 4) == 0;
-}
+using bytes::IsFourCC;
 
 }  // namespace
 
-std::optional<Layout> Parse(int fd) {
-  struct stat file {};
-  if (::fstat(fd, &file) != 0) return std::nullopt;
-  const uint64_t fileEnd = uint64_t(file.st_size);
+std::optional<Layout> Parse(const File& file) {
+  const auto size = file.size();
+  if (!size) return std::nullopt;
+  const uint64_t fileEnd = *size;
   uint8_t form[12];
-  if (!readAt(fd, 0, form, sizeof form) || !is(form, "FORM") || !is(form + 8, "AIFF"))
+  if (!file.readAt(0, form, sizeof form) || !IsFourCC(form, "FORM") || !IsFourCC(form + 8, "AIFF"))
     return std::nullopt;
   Layout layout{};
   bool haveCommon = false, haveSound = false, lengthUnknown = false;
   uint64_t at = sizeof form;
   while (!(haveCommon && haveSound)) {
     uint8_t chunk[8];
-    if (!readAt(fd, at, chunk, sizeof chunk)) return std::nullopt;
+    if (!file.readAt(at, chunk, sizeof chunk)) return std::nullopt;
     const uint32_t size = Be32(chunk + 4);
     const uint64_t body = at + 8;
-    if (is(chunk, "FVER")) return std::nullopt;
-    if (is(chunk, "COMM") && size >= 18) {
+    if (IsFourCC(chunk, "FVER")) return std::nullopt;
+    if (IsFourCC(chunk, "COMM") && size >= 18) {
       uint8_t c[18];
-      if (!readAt(fd, body, c, sizeof c)) return std::nullopt;
+      if (!file.readAt(body, c, sizeof c)) return std::nullopt;
       const uint16_t channels = Be16(c), bits = Be16(c + 6);
       const auto rate = DecodeRate(c + 8);
       const uint32_t frames = Be32(c + 2);
@@ -76,9 +68,9 @@ std::optional<Layout> Parse(int fd) {
         layout.sampleRate = *rate;
         haveCommon = true;
       }
-    } else if (is(chunk, "SSND") && (size == 0 || size >= 8)) {
+    } else if (IsFourCC(chunk, "SSND") && (size == 0 || size >= 8)) {
       uint8_t s[8];
-      if (!readAt(fd, body, s, sizeof s)) return std::nullopt;
+      if (!file.readAt(body, s, sizeof s)) return std::nullopt;
       const uint64_t start = body + 8 + Be32(s);
       if (start > UINT32_MAX) return std::nullopt;
       layout.dataStart = uint32_t(start);

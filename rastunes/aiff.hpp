@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "picture_io.hpp"
+
 namespace kpl::rastunes::aiff {
 
 inline constexpr size_t kHeaderBytes = 54;
@@ -30,7 +32,7 @@ struct Layout {
 // leaves an SSND size of 0 (or one that runs past the file, as does a file cut short): the
 // sound then runs to the end of the file. The sample frames are counted from the data when
 // the SSND size is unknown or COMM counts none.
-std::optional<Layout> Parse(int fd);
+std::optional<Layout> Parse(const File& file);
 
 // The header before `dataBytes` of sample data: FORM, COMM and SSND.
 void BuildHeader(uint16_t channels, uint32_t sampleFrames, uint16_t bitsPerSample,

@@ -11,7 +11,7 @@ namespace {
 
 // The size of a 24-bit header with width and height below 32768, or none (a file shorter
 // than the header has none).
-std::optional<PictureSize> readHeader(const UniqueFile& file) {
+std::optional<PictureSize> readHeader(const File& file) {
   uint8_t b[kAliasHeaderBytes];
   if (!file.readAt(0, b, sizeof b)) return std::nullopt;
   const int32_t width = Be16(b), height = Be16(b + 2);
@@ -27,13 +27,13 @@ bool decodable(const PictureSize& size) {
 }  // namespace
 
 std::optional<PictureSize> ReadAliasHeader(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return std::nullopt;
   return readHeader(file);
 }
 
 uint32_t ReadAliasPicture(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return 0;
   const auto fileBytes = file.size();
   const auto size = readHeader(file);

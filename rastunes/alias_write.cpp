@@ -38,13 +38,13 @@ bool WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes) {
   if (frame->width > 65535 || frame->height > 65535) return false;
   const size_t width = size_t(frame->width), height = size_t(frame->height);
 
-  UniqueFile file = UniqueFile::Create(path);
+  File file = File::Create(path);
   if (!file) return false;
   uint8_t header[kAliasHeaderBytes] = {};
   PutBe16(header, uint32_t(width));
   PutBe16(header + 2, uint32_t(height));
   PutBe16(header + 8, 24);
-  BufferedWriter out(file.get());
+  BufferedWriter out(file.descriptor());
   out.write(header, sizeof header);
   std::vector<uint8_t> packets(width * 4);  // a row never codes to more than a packet a pixel
   for (size_t y = 0; y < height; ++y)

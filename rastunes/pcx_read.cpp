@@ -87,7 +87,7 @@ bool decodable(const Header& h, uint64_t fileBytes) {
 }
 
 // Reads and checks the header of an open file.
-std::optional<Header> readHeader(const UniqueFile& file, uint64_t& fileBytes) {
+std::optional<Header> readHeader(const File& file, uint64_t& fileBytes) {
   const auto size = file.size();
   if (!size || *size < kHeaderBytes) return std::nullopt;
   uint8_t bytes[kHeaderBytes];
@@ -106,7 +106,7 @@ uint8_t component(uint8_t c, uint8_t version) {
 
 using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6 bits each
 
-bool loadPalette(const Header& h, const UniqueFile& file, uint64_t fileBytes, Palette& palette) {
+bool loadPalette(const Header& h, const File& file, uint64_t fileBytes, Palette& palette) {
   palette = {};
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c)
@@ -148,7 +148,7 @@ void decodeLine(ZeroFillReader& in, uint8_t* line, size_t bytes) {
 // The header step judges nothing: it only needs the window, which a file shorter than the
 // window fields does not hold.
 std::optional<PictureSize> ReadPcxHeader(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   uint8_t window[kWindowEnd];
   if (!file || !file.readAt(0, window, sizeof window)) return std::nullopt;
   return windowSize(window);
@@ -160,7 +160,7 @@ uint32_t ReadPcxPicture(const char* path) {
 }
 
 uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return 0;
   uint64_t fileBytes = 0;
   const auto header = readHeader(file, fileBytes);
@@ -181,7 +181,7 @@ uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
     return 0;
   const size_t bpl = h.bytesPerLine;
   std::vector<uint8_t> line(size_t(h.planes) * bpl);
-  ZeroFillReader in(file.get());
+  ZeroFillReader in(file.descriptor());
   in.skip(kHeaderBytes);
   const size_t width = size_t(h.width);
   // A line of zero bytes: black, or palette entry 0.

@@ -62,7 +62,7 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
     palette[3 * i + 2] = storedComponent(reported[i].rgbBlue);
   }
 
-  UniqueFile file = UniqueFile::Create(path);
+  File file = File::Create(path);
   if (!file) return false;
   uint8_t header[128] = {};
   header[0] = 10;
@@ -78,7 +78,7 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
   PutLe16(header + 66, uint32_t(width));
   PutLe16(header + 68, 1);
 
-  BufferedWriter out(file.get());
+  BufferedWriter out(file.descriptor());
   out.write(header, sizeof header);
   std::vector<uint8_t> planes(size_t(width) * 3);
   constexpr int32_t kBandRows = 32;  // rows fetched at a time, small enough for the cache

@@ -1,7 +1,5 @@
 #include "picture_io.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -18,59 +16,17 @@ bool FrameFits(int64_t width, int64_t height) {
          kBitmapHeaderBytes + RowBytes24(width) * uint64_t(height) <= kMaxFrameBytes;
 }
 
-UniqueFile UniqueFile::OpenForReading(const char* path) {
-  return UniqueFile(path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
-}
-
-UniqueFile UniqueFile::Create(const char* path) {
-  return UniqueFile(path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1);
-}
-
-UniqueFile::UniqueFile(UniqueFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-UniqueFile::~UniqueFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<uint64_t> UniqueFile::size() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return uint64_t(st.st_size);
-}
-
-bool UniqueFile::readAt(uint64_t offset, void* out, size_t bytes) const {
-  return readUpTo(offset, out, bytes) == bytes;
-}
-
-size_t ReadUpTo(int fd, uint64_t offset, void* out, size_t bytes) {
-  auto* o = static_cast<uint8_t*>(out);
-  size_t done = 0;
-  while (done < bytes && offset + done <= uint64_t(INT64_MAX)) {
-    const ssize_t got = ::pread(fd, o + done, bytes - done, off_t(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += size_t(got);
-  }
-  return done;
-}
-
-bool UniqueFile::close() {
-  const int fd = std::exchange(fd_, -1);
-  return fd >= 0 && ::close(fd) == 0;
+template <class Step>
+size_t ZeroFillReader::readAll(size_t bytes, Step step) {
+  if (atEnd_ || failed_) return 0;
+  const files::Transfer t = files::TransferAll(bytes, step);
+  failed_ = t.failed;
+  atEnd_ = t.done < bytes;
+  return t.done;
 }
 
 size_t ZeroFillReader::readUpTo(uint8_t* out, size_t bytes) {
-  size_t filled = 0;
-  while (!atEnd_ && !failed_ && filled < bytes) {
-    const ssize_t got = ::read(fd_, out + filled, bytes - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed_ = true;
-    if (got <= 0)
-      atEnd_ = true;
-    else
-      filled += size_t(got);
-  }
-  return filled;
+  return readAll(bytes, [&](size_t done) { return ::read(fd_, out + done, bytes - done); });
 }
 
 void ZeroFillReader::refill() {
@@ -112,22 +68,14 @@ void ZeroFillReader::readRows(uint8_t* first, ptrdiff_t step, size_t bytes, size
     const size_t n = std::min(count, kBatch);
     for (size_t i = 0; i < n; ++i)
       parts[i] = {first + ptrdiff_t(i) * step, bytes};
-    size_t filled = 0;
     const size_t wanted = n * bytes;
-    while (!atEnd_ && !failed_ && filled < wanted) {
+    const size_t filled = readAll(wanted, [&](size_t done) {
       // Continue where a short read stopped: skip the rows already complete.
-      size_t row = filled / bytes;
-      const size_t into = filled % bytes;
+      const size_t row = done / bytes, into = done % bytes;
       parts[row].iov_base = first + ptrdiff_t(row) * step + ptrdiff_t(into);
       parts[row].iov_len = bytes - into;
-      const ssize_t got = ::readv(fd_, parts + row, int(n - row));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed_ = true;
-      if (got <= 0)
-        atEnd_ = true;
-      else
-        filled += size_t(got);
-    }
+      return ::readv(fd_, parts + row, int(n - row));
+    });
     // Past the end of the file the rows read as zeros.
     for (size_t at = filled; at < wanted;) {
       const size_t row = at / bytes, into = at % bytes;
@@ -197,18 +145,7 @@ void BufferedWriter::writeRows(const uint8_t* first, ptrdiff_t step, size_t byte
 }
 
 bool BufferedWriter::flush() {
-  const uint8_t* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0 && !failed_) {
-    const ssize_t done = ::write(fd_, p, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0)
-      failed_ = true;
-    else {
-      p += done;
-      left -= size_t(done);
-    }
-  }
+  if (!failed_ && !files::WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
   buffer_.clear();
   return !failed_;
 }

@@ -9,7 +9,19 @@
 #include <optional>
 #include <vector>
 
+#include "kpl/files/byte_order.hpp"
+#include "kpl/files/file.hpp"
+
 namespace kpl::rastunes {
+
+// The codecs read and write their headers field by field, in the byte order of each format.
+using bytes::Be16;
+using bytes::Be32;
+using bytes::Le16;
+using bytes::PutBe16;
+using bytes::PutBe32;
+using bytes::PutLe16;
+using files::File;
 
 // The largest 24-bit frame a loader makes: a header promising more fails before anything
 // large is allocated.
@@ -20,37 +32,6 @@ bool FrameFits(int64_t width, int64_t height);
 struct PictureSize {
   int32_t width;
   int32_t height;
-};
-
-// Reads up to `bytes` at `offset` of an open file, stopping at its end or a failure; the
-// bytes read.
-size_t ReadUpTo(int fd, uint64_t offset, void* out, size_t bytes);
-
-// An open file, closed when it goes.
-class UniqueFile {
- public:
-  static UniqueFile OpenForReading(const char* path);
-  static UniqueFile Create(const char* path);  // creates or replaces
-  UniqueFile(UniqueFile&& other) noexcept;
-  UniqueFile& operator=(UniqueFile&&) = delete;
-  ~UniqueFile();
-
-  explicit operator bool() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-  std::optional<uint64_t> size() const;
-  // Reads exactly `bytes` at `offset`; false when the file holds fewer.
-  bool readAt(uint64_t offset, void* out, size_t bytes) const;
-  // Reads up to `bytes` at `offset`, stopping at the end of the file or a failure; the bytes
-  // read.
-  size_t readUpTo(uint64_t offset, void* out, size_t bytes) const {
-    return ReadUpTo(fd_, offset, out, bytes);
-  }
-  // Closes now; false when the close reports a failure.
-  bool close();
-
- private:
-  explicit UniqueFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
 };
 
 // How far a picture read went through its file's byte stream, the zeros served past the end
@@ -100,6 +81,10 @@ class ZeroFillReader {
   void readAcross(uint8_t* out, size_t bytes);
   // Reads until `bytes` are in, the file ends or a read fails; the bytes read.
   size_t readUpTo(uint8_t* out, size_t bytes);
+  // The same with `step` making each read (see files::TransferAll); nothing once the end or a
+  // failure was met.
+  template <class Step>
+  size_t readAll(size_t bytes, Step step);
   int fd_;
   std::array<uint8_t, kBufferBytes> buffer_{};
   size_t position_ = kBufferBytes;
@@ -143,30 +128,5 @@ class BufferedWriter {
   std::vector<uint8_t> buffer_;
   bool failed_ = false;
 };
-
-inline uint16_t Be16(const uint8_t* p) {
-  return uint16_t(p[0] << 8 | p[1]);
-}
-inline uint32_t Be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-inline void PutBe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-inline void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
-inline uint16_t Le16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-inline void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 }  // namespace kpl::rastunes

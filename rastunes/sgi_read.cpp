@@ -28,7 +28,7 @@ struct Header {
   uint32_t channelsRead() const { return std::min<uint32_t>(channels(), 3); }
 };
 
-Header readHeader(const UniqueFile& file) {
+Header readHeader(const File& file) {
   std::array<uint8_t, kSgiHeaderBytes> b{};
   const size_t got = file.readUpTo(0, b.data(), b.size());
   Header h{};
@@ -104,7 +104,7 @@ void placeRow(const uint8_t* values, size_t width, const uint8_t* table, Placeme
 
 // Verbatim planes, read in bands of rows so that each band of each plane is one read;
 // values past the end of the file read as 0.
-void readVerbatim(const UniqueFile& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
+void readVerbatim(const File& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
                   OutputFrame24& frame, StreamWork& work) {
   const size_t width = h.xSize, rows = size_t(h.rows());
   const size_t rowBytes = width * h.bytesPerValue;
@@ -198,8 +198,8 @@ void decodeRunLengthRow(const uint8_t* in, size_t length, size_t width, const ui
   }
 }
 
-void readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
-                   const uint8_t* table, OutputFrame24& frame, StreamWork& work) {
+void readRunLength(const File& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
+                   OutputFrame24& frame, StreamWork& work) {
   const size_t width = h.xSize, B = h.bytesPerValue;
   // Bytes past the end of the file read as 0, which ends a row where a count would be. A row
   // that runs past the end meets such a count within one packet (a count and at most 127
@@ -242,14 +242,14 @@ void readRunLength(const UniqueFile& file, uint64_t fileBytes, const Header& h,
 }  // namespace
 
 std::optional<PictureSize> SgiRecordedSize(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return std::nullopt;
   const Header h = readHeader(file);
   return PictureSize{h.xSize, h.ySize};
 }
 
 std::optional<PictureSize> ReadSgiHeader(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return std::nullopt;
   const Header h = readHeader(file);
   if (!plausible(h)) return std::nullopt;
@@ -262,7 +262,7 @@ uint32_t ReadSgiPicture(const char* path) {
 }
 
 uint32_t ReadSgiPicture(const char* path, StreamWork& work) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return 0;
   const auto size = file.size();
   const Header h = readHeader(file);

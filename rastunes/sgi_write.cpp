@@ -43,9 +43,9 @@ bool WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
     blue += width;
   }
 
-  UniqueFile file = UniqueFile::Create(path);
+  File file = File::Create(path);
   if (!file) return false;
-  BufferedWriter out(file.get());
+  BufferedWriter out(file.descriptor());
   out.write(header, sizeof header);
   if (plane > 0) out.writeRows(planes.data(), ptrdiff_t(plane), plane, 3);
   const bool written = out.flush();

@@ -1,11 +1,8 @@
 // The AIFF types: streaming instances that read a file block by block from a position the
 // host sets, or write one block by block after headers made from the announced length.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "aiff.hpp"
 #include "file_types.hpp"
@@ -31,8 +28,7 @@ bool reads(const StreamingSoundBlock& s) {
 }
 
 void closeStream(StreamingSoundBlock& s) {
-  if (s.file >= 0) ::close(s.file);
-  s.file = -1;
+  File::Adopt(std::exchange(s.file, -1)).close();
   s.idle = 1;
 }
 
@@ -76,10 +72,6 @@ void putLayout(FormatRecord& f, const aiff::Layout& layout) {
   f.averageBytesPerSecond = layout.sampleRate * f.blockAlign;
 }
 
-int openForReading(const char* path) {
-  return path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
-}
-
 // piLocalLoadData mode 0: a new format record, the result whatever the answer.
 bool loadFormat(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
@@ -95,9 +87,8 @@ bool loadFormat(AiffBlock& b, const char* path) {
     record.blockSize = int32_t(own.averageBytesPerSecond);
     answer = true;
   } else if (s.file < 0) {
-    const int fd = openForReading(path);
-    const auto layout = fd >= 0 ? aiff::Parse(fd) : std::nullopt;
-    if (fd >= 0) ::close(fd);
+    const File file = File::OpenForReading(path);
+    const auto layout = file ? aiff::Parse(file) : std::nullopt;
     if (layout) {
       record.flags = 0x1000002;
       record.sampleFrames = int32_t(layout->sampleFrames);
@@ -116,17 +107,14 @@ bool loadFormat(AiffBlock& b, const char* path) {
 bool readBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
   if (s.idle) {
-    const int fd = openForReading(path);
-    if (fd < 0) return false;
-    const auto layout = aiff::Parse(fd);
-    if (!layout) {
-      ::close(fd);
-      return false;
-    }
+    File file = File::OpenForReading(path);
+    if (!file) return false;
+    const auto layout = aiff::Parse(file);
+    if (!layout) return false;
     FormatRecord own = FormatFromCopy(s.format);
     putLayout(own, *layout);
     std::memcpy(s.format, &own, kFormatCopyBytes);
-    s.file = fd;
+    s.file = file.release();  // the block keeps it open until the stream ends
     s.dataStart = layout->dataStart;
     b.dataEnd = layout->dataEnd;
     s.idle = 0;
@@ -142,7 +130,7 @@ bool readBlock(AiffBlock& b, const char* path) {
       size_t(std::min<uint64_t>(block, available) / own.blockAlign * own.blockAlign);
   auto* buffer = static_cast<uint8_t*>(s.readAddress);
   // A file that ends inside a frame delivers the whole frames before it.
-  const size_t got = ReadUpTo(s.file, at, buffer, wanted) / own.blockAlign * own.blockAlign;
+  const size_t got = files::ReadUpTo(s.file, at, buffer, wanted) / own.blockAlign * own.blockAlign;
   std::memset(buffer + got, own.bitsPerSample == 8 ? 0x80 : 0, block - got);
   aiff::ConvertSamples(buffer, buffer, got, own.bitsPerSample);
   s.result = s.readBuffer;
@@ -150,23 +138,11 @@ bool readBlock(AiffBlock& b, const char* path) {
   return got > 0;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t done = ::write(fd, data, bytes);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    bytes -= size_t(done);
-  }
-  return true;
-}
-
 // piLocalSaveData mode 2 and up: the headers before the first block, then the block, cut to
 // the announced length. The host's samples are converted into a buffer of our own.
 bool writeBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
-  if (s.idle && (s.flags & kWrite) && s.file < 0 && path)
-    s.file = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (s.idle && (s.flags & kWrite) && s.file < 0 && path) s.file = File::Create(path).release();
   if (s.file < 0) return false;
   const FormatRecord own = FormatFromCopy(s.format);
   if (s.idle) {
@@ -178,12 +154,11 @@ bool writeBlock(AiffBlock& b, const char* path) {
       uint8_t header[aiff::kHeaderBytes];
       aiff::BuildHeader(own.channels, uint32_t(own.sampleFrames), own.bitsPerSample, own.sampleRate,
                         s.bytesToWrite, header);
-      written = writeAll(s.file, header, sizeof header);
+      written = files::WriteAll(s.file, header, sizeof header);
     }
     if (!written) {
       // Nothing usable was written: the next block starts the file again.
-      ::close(s.file);
-      s.file = -1;
+      closeStream(s);
       return false;
     }
     s.idle = 0;
@@ -198,14 +173,14 @@ bool writeBlock(AiffBlock& b, const char* path) {
   while (left > 0) {
     const size_t n = std::min(left, sizeof converted);
     aiff::ConvertSamples(in, converted, n, own.bitsPerSample);
-    if (!writeAll(s.file, converted, n)) return false;
+    if (!files::WriteAll(s.file, converted, n)) return false;
     in += n;
     left -= n;
     s.bytesToWrite -= uint32_t(n);
   }
   if (s.bytesToWrite == 0 && s.padPending) {
     const uint8_t pad = 0;
-    if (!writeAll(s.file, &pad, 1)) return false;
+    if (!files::WriteAll(s.file, &pad, 1)) return false;
     s.padPending = 0;
   }
   return true;

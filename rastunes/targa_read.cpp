@@ -49,7 +49,7 @@ bool decodable(const Header& h) {
 }
 
 // The header of a file that holds one; a shorter file has none.
-std::optional<Header> readHeader(const UniqueFile& file) {
+std::optional<Header> readHeader(const File& file) {
   uint8_t bytes[kHeaderBytes];
   if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;
   return parse(bytes);
@@ -161,7 +161,7 @@ void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, siz
 }  // namespace
 
 std::optional<PictureSize> ReadTargaHeader(const char* path) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return std::nullopt;
   const auto h = readHeader(file);
   if (!h || !plausible(*h)) return std::nullopt;
@@ -174,13 +174,13 @@ uint32_t ReadTargaPicture(const char* path) {
 }
 
 uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
-  const UniqueFile file = UniqueFile::OpenForReading(path);
+  const File file = File::OpenForReading(path);
   if (!file) return 0;
   const auto header = readHeader(file);
   if (!header || !decodable(*header)) return 0;
   const Header& h = *header;
 
-  ZeroFillReader in(file.get());
+  ZeroFillReader in(file.descriptor());
   in.skip(kHeaderBytes + h.idLength);
   Palette palette{};
   if (h.mapType != 0) readColourMap(h, in, palette);

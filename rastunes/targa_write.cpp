@@ -15,7 +15,7 @@ bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
   const int32_t width = picture.width(), height = picture.height();
   if (width > 65535 || height > 65535) return false;  // the header holds 16-bit sizes
 
-  UniqueFile file = UniqueFile::Create(path);
+  File file = File::Create(path);
   if (!file) return false;
   uint8_t header[18] = {};
   header[0] = uint8_t(kTargaIdBytes);
@@ -25,7 +25,7 @@ bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
   PutLe16(header + 14, uint32_t(height));
   header[16] = 24;
   header[17] = 0x20;
-  BufferedWriter out(file.get());
+  BufferedWriter out(file.descriptor());
   out.write(header, sizeof header);
   out.write(kTargaSignature, kTargaIdBytes);
   // Rows go out in bands that stay in the cache.
