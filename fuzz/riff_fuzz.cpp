@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "avifile/byte_file.hpp"
 #include "avifile/riff_walk.hpp"
 #include "fuzz_support.hpp"
+#include "kpl/files/file.hpp"
 #include "kpl/platform/avifile.h"
 #include "kpl/support/tessal_plug.hpp"
 
@@ -63,7 +63,7 @@ void search(HMMIO file, uint32_t hash) {
   mmioDescend(file, &chunk, nullptr, 0);
 }
 
-void walkRegion(const kpl::avi::ByteFile& file, uint64_t begin, uint64_t end, int depth,
+void walkRegion(const kpl::files::File& file, uint64_t begin, uint64_t end, int depth,
                 int& budget) {
   kpl::avi::walkChunks(file, begin, end, [&](const kpl::avi::ChunkAt& chunk) {
     if (isList(chunk.id) && chunk.end >= chunk.data + 4 && depth < kDeepest)
@@ -97,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   search(file, hash);
   mmioClose(file, 0);
 
-  if (const auto bytes = kpl::avi::ByteFile::openForReading(input.name())) {
+  if (const auto bytes =
+          kpl::files::File::OpenForReading(input.name(), kpl::files::File::Kind::kRegularOnly)) {
     budget = kMostChunks;
-    walkRegion(*bytes, 0, bytes->size(), 0, budget);
+    walkRegion(bytes, 0, bytes.size().value_or(0), 0, budget);
   }
   probe(input);
   return 0;

@@ -49,17 +49,17 @@ HRESULT AVIFileOpenA(PAVIFILE* file, const char* fileName, uint32_t mode, const 
     auto object = std::make_unique<AviFileObject>();
     if (mode & OF_CREATE) {
       if (!(mode & (OF_WRITE | OF_READWRITE))) return AVIERR_BADFLAGS;
-      object->file = ByteFile::create(fileName);
+      object->file = kpl::files::File::Create(fileName, 0666);
       if (!object->file) return AVIERR_FILEOPEN;
-      object->writer = std::make_unique<AviWriter>(*object->file);
+      object->writer = std::make_unique<AviWriter>(object->file);
       object->main.dwCaps = 3;  // can read and write
       std::strncpy(object->main.szFileType, "AVI", sizeof object->main.szFileType - 1);
     } else {
       if (mode & (OF_WRITE | OF_READWRITE)) return AVIERR_READONLY;  // files are created anew
-      object->file = ByteFile::openForReading(fileName);
+      object->file = kpl::files::File::OpenForReading(fileName, kpl::files::File::Kind::kRegularOnly);
       if (!object->file) return AVIERR_FILEOPEN;
       ParsedAvi parsed;
-      if (HRESULT result = parseAvi(*object->file, parsed); result != AVIERR_OK) return result;
+      if (HRESULT result = parseAvi(object->file, parsed); result != AVIERR_OK) return result;
       object->main = parsed.main;
       object->extras = std::move(parsed.extras);
       for (size_t i = 0; i < parsed.streams.size(); ++i)
@@ -170,7 +170,7 @@ HRESULT AVIFileReadData(PAVIFILE file, FOURCC chunkId, void* data, int32_t* byte
         return AVIERR_OK;
       }
       const int32_t copied = std::min(*bytes, size);
-      if (!file->file->readAt(extra.data, data, size_t(copied))) return AVIERR_FILEREAD;
+      if (!file->file.readAt(extra.data, data, size_t(copied))) return AVIERR_FILEREAD;
       *bytes = size;
       return copied < size ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
     }

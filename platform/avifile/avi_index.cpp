@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "avi_parse.hpp"
-#include "le_bytes.hpp"
+#include "kpl/files/byte_order.hpp"
 #include "riff_walk.hpp"
 
 namespace kpl::avi {
@@ -44,15 +44,16 @@ class EntrySink {
 };
 
 // A standard index (ix## chunk or an indx holding chunks directly), from its 24-byte header on.
-bool readStandardIndex(const ByteFile& file, uint64_t begin, uint64_t end, size_t stream,
+bool readStandardIndex(const files::File& file, uint64_t begin, uint64_t end, size_t stream,
                        EntrySink& sink) {
   uint8_t header[24];
   if (end < begin + 24 || !file.readAt(begin, header, 24)) return false;
-  const unsigned longsPerEntry = le16(header);
+  const unsigned longsPerEntry = bytes::Le16(header);
   if (header[3] != 1 || longsPerEntry < 2) return false;  // AVI_INDEX_OF_CHUNKS
-  const uint64_t base = le64(header + 12);
+  const uint64_t base = bytes::Le64(header + 12);
   const uint64_t entryBytes = longsPerEntry * 4ull;
-  const uint64_t count = std::min<uint64_t>(le32(header + 4), (end - begin - 24) / entryBytes);
+  const uint64_t count =
+      std::min<uint64_t>(bytes::Le32(header + 4), (end - begin - 24) / entryBytes);
   std::vector<uint8_t> block;
   constexpr uint64_t kBlockEntries = 4096;
   for (uint64_t done = 0; done < count;) {
@@ -61,8 +62,8 @@ bool readStandardIndex(const ByteFile& file, uint64_t begin, uint64_t end, size_
     if (!file.readAt(begin + 24 + done * entryBytes, block.data(), block.size())) return false;
     for (uint64_t i = 0; i < now; ++i) {
       const uint8_t* entry = block.data() + i * entryBytes;
-      const uint32_t size = le32(entry + 4);
-      if (!sink.add(stream, base + le32(entry), size & 0x7FFFFFFF, !(size & 0x80000000)))
+      const uint32_t size = bytes::Le32(entry + 4);
+      if (!sink.add(stream, base + bytes::Le32(entry), size & 0x7FFFFFFF, !(size & 0x80000000)))
         return false;
     }
     done += now;
@@ -70,29 +71,30 @@ bool readStandardIndex(const ByteFile& file, uint64_t begin, uint64_t end, size_
   return true;
 }
 
-bool readSuperIndex(const ByteFile& file, const IndexSources::Range& range, size_t stream,
+bool readSuperIndex(const files::File& file, const IndexSources::Range& range, size_t stream,
                     EntrySink& sink) {
   uint8_t header[24];
   if (range.end < range.begin + 24 || !file.readAt(range.begin, header, 24)) return false;
   if (header[3] == 1) return readStandardIndex(file, range.begin, range.end, stream, sink);
-  if (header[3] != 0 || le16(header) != 4) return false;  // AVI_INDEX_OF_INDEXES
+  if (header[3] != 0 || bytes::Le16(header) != 4) return false;  // AVI_INDEX_OF_INDEXES
   // A real super index names one standard index per gigabyte or so; more is hostile.
   constexpr uint64_t kMaxStandardIndexes = 1 << 16;
   const uint64_t count = std::min<uint64_t>(
-      {le32(header + 4), (range.end - range.begin - 24) / 16, kMaxStandardIndexes});
+      {bytes::Le32(header + 4), (range.end - range.begin - 24) / 16, kMaxStandardIndexes});
   for (uint64_t i = 0; i < count; ++i) {
     uint8_t entry[16];
     if (!file.readAt(range.begin + 24 + i * 16, entry, 16)) return false;
-    const uint64_t chunk = le64(entry);
+    const uint64_t chunk = bytes::Le64(entry);
     uint8_t chunkHeader[8];
     if (!file.readAt(chunk, chunkHeader, 8)) return false;
-    const uint64_t end = std::min(chunk + 8 + le32(chunkHeader + 4), file.size());
+    const uint64_t end =
+        std::min(chunk + 8 + bytes::Le32(chunkHeader + 4), file.size().value_or(0));
     if (!readStandardIndex(file, chunk + 8, end, stream, sink)) return false;
   }
   return true;
 }
 
-bool readIdx1(const ByteFile& file, const IndexSources& sources, EntrySink& sink) {
+bool readIdx1(const files::File& file, const IndexSources& sources, EntrySink& sink) {
   const uint64_t count = (sources.idx1.end - sources.idx1.begin) / 16;
   // Offsets count from the movi list's type, or, in some writers' files, from the file's start.
   int64_t base = -1;
@@ -104,22 +106,22 @@ bool readIdx1(const ByteFile& file, const IndexSources& sources, EntrySink& sink
     if (!file.readAt(sources.idx1.begin + done * 16, block.data(), block.size())) return false;
     for (uint64_t i = 0; i < now; ++i) {
       const uint8_t* entry = block.data() + i * 16;
-      const uint32_t id = le32(entry);
+      const uint32_t id = bytes::Le32(entry);
       const int stream = streamOfChunk(id);
       if (stream < 0) continue;
-      const uint64_t offset = le32(entry + 8);
+      const uint64_t offset = bytes::Le32(entry + 8);
       if (base < 0) {
         uint8_t found[4];
         const uint64_t relative = sources.firstMoviType + offset;
-        if (file.readAt(relative, found, 4) && le32(found) == id)
+        if (file.readAt(relative, found, 4) && bytes::Le32(found) == id)
           base = int64_t(sources.firstMoviType);
-        else if (file.readAt(offset, found, 4) && le32(found) == id)
+        else if (file.readAt(offset, found, 4) && bytes::Le32(found) == id)
           base = 0;
         else
           base = int64_t(sources.firstMoviType);
       }
-      if (!sink.add(size_t(stream), uint64_t(base) + offset + 8, le32(entry + 12),
-                    (le32(entry + 4) & AVIIF_KEYFRAME) != 0))
+      if (!sink.add(size_t(stream), uint64_t(base) + offset + 8, bytes::Le32(entry + 12),
+                    (bytes::Le32(entry + 4) & AVIIF_KEYFRAME) != 0))
         return false;
     }
     done += now;
@@ -127,7 +129,7 @@ bool readIdx1(const ByteFile& file, const IndexSources& sources, EntrySink& sink
   return true;
 }
 
-void scanMovi(const ByteFile& file, const IndexSources& sources, EntrySink& sink) {
+void scanMovi(const files::File& file, const IndexSources& sources, EntrySink& sink) {
   bool full = false;
   auto visit = [&](const ChunkAt& chunk, auto& self) -> bool {
     if (chunk.id == kList) {
@@ -148,9 +150,9 @@ void scanMovi(const ByteFile& file, const IndexSources& sources, EntrySink& sink
 
 }  // namespace
 
-void buildIndexes(const ByteFile& file, const IndexSources& sources,
+void buildIndexes(const files::File& file, const IndexSources& sources,
                   std::vector<StreamTrack>& streams) {
-  const uint64_t fileSize = file.size();
+  const uint64_t fileSize = file.size().value_or(0);
   const bool everyStreamHasIndx =
       std::all_of(sources.superIndexes.begin(), sources.superIndexes.end(),
                   [](const IndexSources::Range& range) { return range.end > range.begin; });

@@ -109,7 +109,7 @@ HRESULT FileStream::read(int32_t start, int32_t samples, void* buffer, int32_t b
     if (total > uint64_t(bufferBytes)) return AVIERR_BUFFERTOOSMALL;
     auto* out = static_cast<uint8_t*>(buffer);
     for (const auto& piece : pieces) {
-      if (!file_.file->readAt(piece.offset, out, piece.bytes)) return AVIERR_FILEREAD;
+      if (!file_.file.readAt(piece.offset, out, piece.bytes)) return AVIERR_FILEREAD;
       out += piece.bytes;
     }
   }
@@ -122,14 +122,14 @@ bool FileStream::readSample(int64_t sample, std::vector<uint8_t>& data) const {
   std::vector<StreamTrack::Piece> pieces;
   if (track_.sampleBytes() || !track_.locate(sample, 1, pieces)) return false;
   data.resize(pieces[0].bytes);
-  return file_.file->readAt(pieces[0].offset, data.data(), data.size());
+  return file_.file.readAt(pieces[0].offset, data.data(), data.size());
 }
 
 bool FileStream::readSampleInto(int64_t sample, uint8_t* out, size_t bytes) const {
   std::vector<StreamTrack::Piece> pieces;
   if (track_.sampleBytes() || !track_.locate(sample, 1, pieces) || pieces[0].bytes != bytes)
     return false;
-  return file_.file->readAt(pieces[0].offset, out, bytes);
+  return file_.file.readAt(pieces[0].offset, out, bytes);
 }
 
 HRESULT FileStream::write(int32_t start, int32_t samples, const void* buffer, int32_t bufferBytes,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "avi_parse.hpp"
-#include "byte_file.hpp"
+#include "kpl/files/file.hpp"
 #include "kpl/platform/avifile.h"
 #include "stream_track.hpp"
 
@@ -28,7 +28,7 @@ struct AviFileObject {
   AviFileObject();
   ~AviFileObject();
   uint32_t refs = 1;  // the caller's, plus one for every stream with references out
-  std::unique_ptr<kpl::avi::ByteFile> file;
+  kpl::files::File file;
   AVIFILEINFOA main;
   std::vector<std::unique_ptr<kpl::avi::FileStream>> streams;
   std::vector<kpl::avi::ExtraChunk> extras;     // reading

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_file.hpp"
+#include "kpl/files/file.hpp"
 #include "kpl/platform/avifile.h"
 #include "stream_track.hpp"
 
@@ -37,10 +37,10 @@ struct IndexSources {
 // The most index entries one file may bring, so that a hostile index cannot exhaust memory.
 inline constexpr size_t kMaxIndexEntries = size_t(1) << 22;
 
-HRESULT parseAvi(const ByteFile& file, ParsedAvi& parsed);
+HRESULT parseAvi(const files::File& file, ParsedAvi& parsed);
 // Fills every stream's index from the OpenDML indexes when every stream has one, else from
 // idx1, else from the chunks of the movi lists.
-void buildIndexes(const ByteFile& file, const IndexSources& sources,
+void buildIndexes(const files::File& file, const IndexSources& sources,
                   std::vector<StreamTrack>& streams);
 
 }  // namespace kpl::avi

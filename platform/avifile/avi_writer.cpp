@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "avi_objects.hpp"
-#include "le_bytes.hpp"
+#include "kpl/files/byte_order.hpp"
+#include "riff_walk.hpp"
 
 namespace kpl::avi {
 
@@ -19,8 +20,6 @@ constexpr size_t kFormatAllowance = 40 + 256 * 4;
 // Room for extra data chunks (a comment, ...) and a stream added late.
 constexpr size_t kSpareHeaderBytes = 4096;
 constexpr uint32_t kHasIndex = 0x10;
-constexpr uint32_t kRiff = fourcc("RIFF");
-constexpr uint32_t kList = fourcc("LIST");
 
 class Bytes {
  public:
@@ -37,7 +36,7 @@ class Bytes {
     return out.size();
   }
   void close(size_t start) {
-    put32(out.data() + start - 4, uint32_t(out.size() - start));
+    bytes::PutLe32(out.data() + start - 4, uint32_t(out.size() - start));
     if (out.size() & 1) out.push_back(0);
   }
   std::vector<uint8_t> out;
@@ -55,7 +54,8 @@ uint32_t chunkIdFor(const FileStream& stream) {
   const auto& info = stream.track().info;
   const auto& format = stream.track().format;
   if (info.fccType == streamtypeAUDIO) return mmioFOURCC(tens, ones, 'w', 'b');
-  if (info.fccType == streamtypeVIDEO && format.size() >= 20 && le32(format.data() + 16) == 0)
+  if (info.fccType == streamtypeVIDEO && format.size() >= 20 &&
+      bytes::Le32(format.data() + 16) == 0)
     return mmioFOURCC(tens, ones, 'd', 'b');
   return mmioFOURCC(tens, ones, 'd', 'c');
 }
@@ -98,8 +98,8 @@ HRESULT AviWriter::writeSample(FileStream& stream, const void* data, uint32_t by
 
   uint8_t header[8];
   const uint32_t id = chunkIdFor(stream);
-  put32(header, id);
-  put32(header + 4, bytes);
+  bytes::PutLe32(header, id);
+  bytes::PutLe32(header + 4, bytes);
   const uint8_t pad = 0;
   const std::span<const uint8_t> pieces[] = {
       {header, 8}, {static_cast<const uint8_t*>(data), bytes}, {&pad, size_t(bytes & 1)}};
@@ -131,8 +131,8 @@ std::vector<uint8_t> AviWriter::headerList(
 
   Bytes b;
   const size_t hdrl = b.open(kList);
-  b.u32(fourcc("hdrl"));
-  const size_t avih = b.open(fourcc("avih"));
+  b.u32(bytes::FourCC("hdrl"));
+  const size_t avih = b.open(bytes::FourCC("avih"));
   uint32_t microseconds = 0, width = 0, height = 0, frames = 0, largest = 0;
   double bytesPerSecond = 0;
   for (const auto& stream : streams) {
@@ -152,8 +152,8 @@ std::vector<uint8_t> AviWriter::headerList(
     frames = info.dwLength;
     const auto& format = video->track().format;
     if (format.size() >= 12) {
-      width = le32(format.data() + 4);
-      height = uint32_t(std::abs(int64_t(int32_t(le32(format.data() + 8)))));
+      width = bytes::Le32(format.data() + 4);
+      height = uint32_t(std::abs(int64_t(int32_t(bytes::Le32(format.data() + 8)))));
     } else {
       width = uint32_t(info.rcFrame.right - info.rcFrame.left);
       height = uint32_t(info.rcFrame.bottom - info.rcFrame.top);
@@ -176,8 +176,8 @@ std::vector<uint8_t> AviWriter::headerList(
   for (const auto& stream : streams) {
     const auto& info = stream->track().info;
     const size_t strl = b.open(kList);
-    b.u32(fourcc("strl"));
-    const size_t strh = b.open(fourcc("strh"));
+    b.u32(bytes::FourCC("strl"));
+    const size_t strh = b.open(bytes::FourCC("strh"));
     b.u32(info.fccType);
     b.u32(info.fccHandler);
     b.u32(info.dwFlags);
@@ -198,11 +198,11 @@ std::vector<uint8_t> AviWriter::headerList(
     b.u16(uint16_t(info.rcFrame.right));
     b.u16(uint16_t(info.rcFrame.bottom));
     b.close(strh);
-    const size_t strf = b.open(fourcc("strf"));
+    const size_t strf = b.open(bytes::FourCC("strf"));
     b.raw(stream->track().format.data(), stream->track().format.size());
     b.close(strf);
     if (size_t name = strnlen(info.szName, sizeof info.szName - 1)) {
-      const size_t strn = b.open(fourcc("strn"));
+      const size_t strn = b.open(bytes::FourCC("strn"));
       b.raw(info.szName, name);
       b.u32(0);
       b.out.resize(b.out.size() - 3);
@@ -225,37 +225,37 @@ bool AviWriter::finish(const std::vector<std::unique_ptr<FileStream>>& streams) 
   for (const auto& extra : extras_) {
     auto& into = front.size() + 8 + padded(extra.data.size()) + 8 <= room ? front : back;
     uint8_t header[8];
-    put32(header, extra.id);
-    put32(header + 4, uint32_t(extra.data.size()));
+    bytes::PutLe32(header, extra.id);
+    bytes::PutLe32(header + 4, uint32_t(extra.data.size()));
     into.insert(into.end(), header, header + 8);
     into.insert(into.end(), extra.data.begin(), extra.data.end());
     if (extra.data.size() & 1) into.push_back(0);
   }
   uint8_t junk[8];
-  put32(junk, fourcc("JUNK"));
-  put32(junk + 4, uint32_t(room - front.size() - 8));
+  bytes::PutLe32(junk, bytes::FourCC("JUNK"));
+  bytes::PutLe32(junk + 4, uint32_t(room - front.size() - 8));
   front.insert(front.end(), junk, junk + 8);
   front.resize(size_t(room), 0);
 
   std::vector<uint8_t> index(8 + 16 * index_.size());
-  put32(index.data(), fourcc("idx1"));
-  put32(index.data() + 4, uint32_t(16 * index_.size()));
+  bytes::PutLe32(index.data(), bytes::FourCC("idx1"));
+  bytes::PutLe32(index.data() + 4, uint32_t(16 * index_.size()));
   for (size_t i = 0; i < index_.size(); ++i) {
     uint8_t* entry = index.data() + 8 + 16 * i;
-    put32(entry, index_[i].id);
-    put32(entry + 4, index_[i].flags);
-    put32(entry + 8, index_[i].offset);
-    put32(entry + 12, index_[i].size);
+    bytes::PutLe32(entry, index_[i].id);
+    bytes::PutLe32(entry + 4, index_[i].flags);
+    bytes::PutLe32(entry + 8, index_[i].offset);
+    bytes::PutLe32(entry + 12, index_[i].size);
   }
   const uint64_t fileEnd = end_ + index.size() + back.size();
 
   uint8_t riff[12], movi[12];
-  put32(riff, kRiff);
-  put32(riff + 4, uint32_t(fileEnd - 8));
-  put32(riff + 8, fourcc("AVI "));
-  put32(movi, fourcc("LIST"));
-  put32(movi + 4, uint32_t(end_ - (moviList_ + 8)));
-  put32(movi + 8, fourcc("movi"));
+  bytes::PutLe32(riff, kRiff);
+  bytes::PutLe32(riff + 4, uint32_t(fileEnd - 8));
+  bytes::PutLe32(riff + 8, bytes::FourCC("AVI "));
+  bytes::PutLe32(movi, bytes::FourCC("LIST"));
+  bytes::PutLe32(movi + 4, uint32_t(end_ - (moviList_ + 8)));
+  bytes::PutLe32(movi + 8, bytes::FourCC("movi"));
   const std::span<const uint8_t> head[] = {{riff, 12}, {front.data(), front.size()}, {movi, 12}};
   const std::span<const uint8_t> tail[] = {{index.data(), index.size()},
                                            {back.data(), back.size()}};

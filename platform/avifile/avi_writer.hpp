@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "byte_file.hpp"
+#include "kpl/files/file.hpp"
 #include "kpl/platform/avifile.h"
 
 namespace kpl::avi {
@@ -15,7 +15,7 @@ class FileStream;
 
 class AviWriter {
  public:
-  explicit AviWriter(ByteFile& file) : file_(file) {}
+  explicit AviWriter(files::File& file) : file_(file) {}
 
   HRESULT writeSample(FileStream& stream, const void* data, uint32_t bytes, bool key);
   HRESULT addExtra(uint32_t id, const void* data, uint32_t bytes);
@@ -38,7 +38,7 @@ class AviWriter {
     std::vector<uint8_t> data;
   };
 
-  ByteFile& file_;
+  files::File& file_;
   bool started_ = false;
   uint64_t moviList_ = 0;  // offset of the LIST movi header
   uint64_t end_ = 0;       // where the next chunk goes

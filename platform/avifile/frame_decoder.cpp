@@ -15,7 +15,7 @@ extern "C" {
 
 #include "avi_objects.hpp"
 #include "fourcc_codecs.hpp"
-#include "le_bytes.hpp"
+#include "kpl/files/byte_order.hpp"
 #include "picture_convert.hpp"
 
 using namespace kpl::avi;
@@ -100,7 +100,7 @@ bool AviFrameDecoder::open(const BITMAPINFOHEADER* wanted) {
     colours = std::min<size_t>({colours, 256, (format.size() - 40) / 4});
     palette.assign(256, 0xFF000000u);
     for (size_t i = 0; i < colours; ++i)
-      palette[i] = le32(format.data() + 40 + 4 * i) | 0xFF000000u;
+      palette[i] = kpl::bytes::Le32(format.data() + 40 + 4 * i) | 0xFF000000u;
     if (!colours && source.biBitCount == 8)  // no table: a grey ramp
       for (uint32_t i = 0; i < 256; ++i)
         palette[i] = 0xFF000000u | i << 16 | i << 8 | i;
@@ -132,7 +132,7 @@ bool AviFrameDecoder::open(const BITMAPINFOHEADER* wanted) {
   bitmap.assign(pixelsAt + header.biSizeImage, 0);
   std::memcpy(bitmap.data(), &header, 40);
   for (size_t i = 0; i < paletteBytes / 4; ++i)
-    put32(bitmap.data() + 40 + 4 * i, palette[i] & 0xFFFFFF);
+    kpl::bytes::PutLe32(bitmap.data() + 40 + 4 * i, palette[i] & 0xFFFFFF);
   return true;
 }
 

@@ -3,14 +3,13 @@
 #include <exception>
 #include <memory>
 
-#include "byte_file.hpp"
+#include "kpl/files/byte_order.hpp"
+#include "kpl/files/file.hpp"
 #include "kpl/platform/avifile.h"
-#include "le_bytes.hpp"
-
-using kpl::avi::ByteFile;
+#include "riff_walk.hpp"
 
 struct MmioFile {
-  std::unique_ptr<ByteFile> file;
+  kpl::files::File file;
   uint64_t size = 0;
   uint64_t position = 0;
   // One window of the file, so that the many small reads of a header walk do not each reach
@@ -30,12 +29,12 @@ struct MmioFile {
         std::memcpy(out + done, window + (at - windowStart), take);
         done += take;
       } else if (bytes - done >= sizeof window) {
-        size_t got = file->readSomeAt(at, out + done, bytes - done);
+        size_t got = file.readUpTo(at, out + done, bytes - done);
         done += got;
         break;
       } else {
         windowStart = at;
-        windowBytes = file->readSomeAt(at, window, sizeof window);
+        windowBytes = file.readUpTo(at, window, sizeof window);
         if (!windowBytes) break;
       }
     }
@@ -63,10 +62,10 @@ extern "C" {
 
 HMMIO mmioOpenA(const char* fileName, void*, uint32_t) {
   return guarded(HMMIO(nullptr), [&]() -> HMMIO {
-    auto file = ByteFile::openForReading(fileName);
+    auto file = kpl::files::File::OpenForReading(fileName, kpl::files::File::Kind::kRegularOnly);
     if (!file) return nullptr;
     auto mmio = std::make_unique<MmioFile>();
-    mmio->size = file->size();
+    mmio->size = file.size().value_or(0);
     mmio->file = std::move(file);
     return mmio.release();
   });
@@ -112,13 +111,13 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, uint32
       uint8_t header[12];
       if (file->read(header, 8) != 8) return MMIOERR_CHUNKNOTFOUND;
       MMCKINFO found;
-      found.ckid = kpl::avi::le32(header);
-      found.cksize = kpl::avi::le32(header + 4);
+      found.ckid = kpl::bytes::Le32(header);
+      found.cksize = kpl::bytes::Le32(header + 4);
       found.dwDataOffset = uint32_t(start + 8);
       const bool isForm = found.ckid == FOURCC_RIFF || found.ckid == FOURCC_LIST;
       if (isForm) {
         if (file->read(header + 8, 4) != 4) return MMIOERR_CHUNKNOTFOUND;
-        found.fccType = kpl::avi::le32(header + 8);
+        found.fccType = kpl::bytes::Le32(header + 8);
       }
       bool matches = true;
       if (flags & MMIO_FINDCHUNK)

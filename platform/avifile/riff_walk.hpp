@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "byte_file.hpp"
-#include "le_bytes.hpp"
+#include "kpl/files/byte_order.hpp"
+#include "kpl/files/file.hpp"
 
 namespace kpl::avi {
 
@@ -16,25 +16,30 @@ struct ChunkAt {
   uint64_t end = 0;       // end of the data, cut at the end of the region
 };
 
-inline constexpr uint32_t kRiff = fourcc("RIFF");
-inline constexpr uint32_t kList = fourcc("LIST");
+// Chunks are padded to an even size.
+inline constexpr uint64_t padded(uint64_t size) {
+  return size + (size & 1);
+}
+
+inline constexpr uint32_t kRiff = bytes::FourCC("RIFF");
+inline constexpr uint32_t kList = bytes::FourCC("LIST");
 
 // Calls visit(const ChunkAt&) for each chunk header in [begin, end); visit answers false to stop.
 // Every step moves at least one header forward, so the walk ends.
 template <class Visit>
-void walkChunks(const ByteFile& file, uint64_t begin, uint64_t end, Visit&& visit) {
+void walkChunks(const files::File& file, uint64_t begin, uint64_t end, Visit&& visit) {
   uint64_t at = begin;
   while (at + 8 <= end) {
     uint8_t header[12];
     if (!file.readAt(at, header, 8)) return;
     ChunkAt chunk;
-    chunk.id = le32(header);
-    chunk.size = le32(header + 4);
+    chunk.id = bytes::Le32(header);
+    chunk.size = bytes::Le32(header + 4);
     chunk.data = at + 8;
     chunk.end = std::min<uint64_t>(chunk.data + chunk.size, end);
     if ((chunk.id == kRiff || chunk.id == kList) && chunk.end >= chunk.data + 4 &&
         file.readAt(chunk.data, header + 8, 4))
-      chunk.listType = le32(header + 8);
+      chunk.listType = bytes::Le32(header + 8);
     if (!visit(chunk)) return;
     at = chunk.data + padded(chunk.size);
   }

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "le_bytes.hpp"
+#include "kpl/files/byte_order.hpp"
 
 namespace kpl::avi {
 
 uint32_t StreamTrack::sampleBytes() const {
   if (info.dwSampleSize) return info.dwSampleSize;
   // Sound is counted in blocks even where the header leaves the sample size out.
-  if (info.fccType == streamtypeAUDIO && format.size() >= 14) return le16(format.data() + 12);
+  if (info.fccType == streamtypeAUDIO && format.size() >= 14)
+    return bytes::Le16(format.data() + 12);
   return 0;
 }
 

@@ -8,8 +8,6 @@
 
 namespace kpl::avi {
 
-class ByteFile;
-
 struct IndexEntry {
   uint64_t offset = 0;  // of the chunk's data
   uint32_t size = 0;
