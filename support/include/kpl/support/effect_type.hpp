@@ -58,12 +58,14 @@ EffectModule::Type TypeOf(uint32_t variant);
 
 namespace effect_type_detail {
 
+// The kind's settings line of an index; null for an index it has no line for.
 template <class Kind>
-constexpr std::span<const SettingLine<typename Kind::Block>> linesOf() {
-  if constexpr (requires { Kind::kLines; })
-    return Kind::kLines;
-  else
-    return {};
+const SettingLine<typename Kind::Block>* lineAt(int32_t index) {
+  if constexpr (requires { Kind::kLines; }) {
+    constexpr std::span<const SettingLine<typename Kind::Block>> lines = Kind::kLines;
+    if (index >= 0 && size_t(index) < lines.size()) return &lines[size_t(index)];
+  }
+  return nullptr;
 }
 
 template <class Kind>
@@ -72,10 +74,9 @@ bool saveLine(const Instance& i, int32_t index, char* text) {
   if constexpr (requires { Kind::save(Calls::of(i), index, text); }) {
     return Kind::save(Calls::of(i), index, text);
   } else {
-    constexpr auto lines = linesOf<Kind>();
-    if (!text || index < 0 || size_t(index) >= lines.size()) return false;
-    const auto& line = lines[size_t(index)];
-    WriteSettingsLine(text, line.key, line.get(Calls::of(i)));
+    const auto* line = lineAt<Kind>(index);
+    if (!text || !line) return false;
+    WriteSettingsLine(text, line->key, line->get(Calls::of(i)));
     return true;
   }
 }
@@ -87,10 +88,10 @@ bool loadLine(const Instance& i, int32_t index, char* text) {
     return Kind::load(Calls::of(i), index, text);
   } else {
     // The index alone says which setting the value is for; the key is not examined.
-    constexpr auto lines = linesOf<Kind>();
-    if (!text || index < 0 || size_t(index) >= lines.size()) return false;
+    const auto* line = lineAt<Kind>(index);
+    if (!text || !line) return false;
     LowerCaseInPlace(text);
-    lines[size_t(index)].set(Calls::of(i), ReadNumber(ValueOf(text)));
+    line->set(Calls::of(i), ReadNumber(ValueOf(text)));
     return true;
   }
 }
