@@ -26,6 +26,7 @@
 //                                                    instead of loading / destroying its icons
 //   static uint32_t icon(uint32_t variant, uint32_t index);   instead of its icon by index
 //   static constexpr StringResource kStrings[];      strings it loads besides its name
+//   static bool dialog(Block&, uint32_t parentWindow);   its configuration dialog
 // Without settings lines piLocalSaveData and piLocalLoadData answer false; without a suffix
 // or a localName an instance is named with the type name.
 #include <cstdint>
@@ -165,6 +166,10 @@ constexpr TypeOps make() {
     };
     if constexpr (requires { requires Kind::kSound; }) ops.setFormat = Calls::setSoundFormat;
     ops.length = Calls::setLength;
+    if constexpr (requires(Block & b) { Kind::dialog(b, 0u); })
+      ops.dialog = [](const Instance& i, uint32_t parent) {
+        return Kind::dialog(Calls::of(i), parent);
+      };
     if constexpr (requires { requires Kind::kTwoClips; })
       ops.setData = Calls::setBothData;
     else
