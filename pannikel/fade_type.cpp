@@ -9,7 +9,7 @@ namespace {
 struct Fade {
   using Block = FadeBlock;
   static constexpr bool kSound = true;
-  // The placement bits follow the fade kind.
+  // Without the type's placement bits: a loaded line adds those of its fade kind.
   static constexpr uint32_t kInstanceBits =
       pifEffect | pifFormat | pifLength | pifDialog | pifWrite;
   // An instance is named after its fade kind.

@@ -11,7 +11,7 @@ struct Mix {
   static constexpr bool kSound = true;
   static constexpr uint32_t kAllocation = GMEM_FIXED | GMEM_SHARE | GMEM_ZEROINIT;
 
-  // Not the placement of its type: the host places a mix itself.
+  // The type's bits but pifAtStart and pifAudio.
   static constexpr uint32_t kInstanceBits =
       pifEffect | pifFormat | pifLength | pifTwoClips | pifWrite;
   static bool step(Block& block) { return MixStep(block); }

@@ -11,7 +11,7 @@
 // pifAudio. Where it has them:
 //   static Block initial(uint32_t variant, uint32_t flags);   its settings at the start
 //                                                    (default: all zero)
-//   static constexpr uint32_t kInstanceBits;         other bits for the instance's flag word
+//   static constexpr uint32_t kInstanceBits;         the bits added to the host's flags instead
 //   static constexpr bool kTwoClips = true;          piLocalSetData is true only with both inputs
 //   static constexpr bool kSound = true;             piLocalSetFormat takes the sound format
 //   static constexpr uint32_t kAllocation;           the block's allocation (default: fixed,
