@@ -175,7 +175,8 @@ TEST(EffectType, EachKindAnswersOnlyTheCallsItHas) {
   EXPECT_TRUE(tone().setData(*toning, &frame, 0, nullptr, 0));
   const kpl::WaveFormat format{1, 2, 8000, 32000, 4, 16};
   EXPECT_TRUE(tone().setFormat(*toning, &format));
-  EXPECT_EQ(toning.block<ToneBlock>().format.samplesPerSecond, 8000u);
+  const uint32_t rate = toning.block<ToneBlock>().format.samplesPerSecond;  // packed: copy it
+  EXPECT_EQ(rate, 8000u);
   EXPECT_EQ(tone().dialog, nullptr);
   EXPECT_STREQ(tone().localName(0, &*toning), "Tone A");
 
