@@ -18,8 +18,6 @@ struct BlueScreenBlock {
   uint32_t result;
 };
 
-inline constexpr uint32_t kBlueScreenTypeFlags = 0x10032A01;
-inline constexpr uint32_t kBlueScreenInstanceBits = 0x10032A00;
 inline constexpr uint32_t kDefaultKey = 0x800000;  // blue 128
 inline constexpr int32_t kDefaultTolerance = 20;
 

@@ -19,9 +19,6 @@ struct FadeBlock {
   uint32_t result;
 };
 
-inline constexpr uint32_t kFadeTypeFlags = 0x10073E03;
-inline constexpr uint32_t kFadeInstanceBits = 0x10070200;
-
 // The kind a new instance starts as, from the host's placement bits.
 uint8_t FadeKindFromFlags(uint32_t flags);
 // The placement bits that mark a kind (0 for a kind outside the three).

@@ -16,8 +16,6 @@ struct MixBlock {
   uint32_t result;
 };
 
-inline constexpr uint32_t kMixTypeFlags = 0x10061A02;
-inline constexpr uint32_t kMixInstanceBits = 0x10060A00;
 inline constexpr double kMixLevel = 0.51;
 
 // One step: a new sound block, or nothing for an instance without sound. False when the

@@ -1,22 +1,19 @@
-// Title answers for its name and flag word; its instance calls answer 0 until its steps exist.
+// Title answers for its name, flag word and icons; its instance calls answer 0 until its steps
+// exist.
+#include "kpl/support/effect_type.hpp"
 #include "pannikel_types.hpp"
 
 namespace kpl::pannikel {
 namespace {
 
-NameBuffer titleName;
-
-constexpr TypeOps kTitle = {
-    .init = [](uint32_t) { return true; },
-    .done = [](uint32_t) { return true; },
-    .name = [](uint32_t) { return titleName.load(5); },
-    .flags = [](uint32_t) -> uint32_t { return 0x10032601; },
+struct Title {
+  static constexpr StringResource kStrings[] = {{500, "Title"}, {501, "Scrolling Title"}};
 };
 
 }  // namespace
 
 const TypeOps& TitleType() {
-  return kTitle;
+  return EffectType<Title>::ops;
 }
 
 }  // namespace kpl::pannikel

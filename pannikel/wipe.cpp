@@ -4,7 +4,6 @@
 
 #include "kpl/support/frame24.hpp"
 #include "kpl/support/row_spans.hpp"
-#include "kpl/support/settings_line.hpp"
 
 namespace kpl::pannikel {
 
@@ -48,7 +47,7 @@ ColumnSpan WipeRegion::columns(int32_t y) const {
   return {direction_.across == Across::kFromLeft ? 0 : width_ - count, count};
 }
 
-bool WipeStep(WipeBlock& block) {
+bool WipeStep(DegreeBlock& block) {
   const double p = WipeProgressOf(block.length, block.counter);
   block.counter = Advance(block.counter, 1);
 
@@ -73,10 +72,6 @@ bool WipeStep(WipeBlock& block) {
   });
   block.result = out.release();
   return true;
-}
-
-void ApplyWipeLine(WipeBlock& block, const char* line) {
-  block.degree = ReadNumber(ValueOf(line));
 }
 
 }  // namespace kpl::pannikel

@@ -8,18 +8,6 @@
 
 namespace kpl::pannikel {
 
-struct WipeBlock {
-  uint32_t flags;
-  int32_t length;
-  int32_t degree;
-  StepInputs inputs;
-  int32_t counter;
-  uint32_t result;
-};
-
-inline constexpr uint32_t kWipeTypeFlags = 0x10032A01;
-inline constexpr uint32_t kWipeInstanceBits = 0x10032A00;
-
 // Progress of the step with counter c: c / (L - 1) for L >= 3, else 0.5; held at most 1.
 double WipeProgressOf(int32_t length, int32_t counter);
 
@@ -60,9 +48,6 @@ class WipeRegion {
 
 // One step on the block's stored inputs: a new result frame. False when the inputs cannot be
 // read.
-bool WipeStep(WipeBlock& block);
-
-// Reads the degree from a settings line (already lower-cased): the number after the first "=".
-void ApplyWipeLine(WipeBlock& block, const char* line);
+bool WipeStep(DegreeBlock& block);
 
 }  // namespace kpl::pannikel

@@ -95,22 +95,6 @@ bool soundStep(LogFadeBlock& block, double x) {
 
 }  // namespace
 
-uint32_t LogFadeTypeFlags(uint8_t kind) {
-  return LogFadeInstanceBits(kind) | pifVideo | pifAudio;
-}
-
-uint32_t LogFadeInstanceBits(uint8_t kind) {
-  constexpr uint32_t kCommon = pifEffect | pifFormat | pifLength | pifWrite;  // 0x10060200
-  switch (kind) {
-    case kLogFadeIn:
-      return kCommon | pifAtStart | pifOneClip;  // 0x10061600
-    case kLogFadeOut:
-      return kCommon | pifAtEnd | pifOneClip;  // 0x10062600
-    default:
-      return kCommon | pifAtEnd | pifTwoClips;  // 0x10062A00
-  }
-}
-
 double LogFadeProgress(int32_t length, int32_t counter) {
   long double x = 0.5L;
   if (length >= 2) x = static_cast<long double>(counter) / static_cast<long double>(length);

@@ -22,10 +22,6 @@ struct LogFadeBlock {
   uint32_t result;
 };
 
-// Type flag words and fixed instance bits by kind.
-uint32_t LogFadeTypeFlags(uint8_t kind);
-uint32_t LogFadeInstanceBits(uint8_t kind);
-
 // x of a step: 0.5 for a length below 2, otherwise counter / length (note: not length - 1),
 // held to 0 .. 1.
 double LogFadeProgress(int32_t length, int32_t counter);

@@ -9,20 +9,7 @@
 
 namespace kpl::transvella {
 
-inline constexpr uint32_t kTransitionTypeFlags = 0x10032A01;
-inline constexpr uint32_t kTransitionInstanceBits = 0x10032A00;
-
-// Push.
-struct DegreeBlock {
-  uint32_t flags;
-  int32_t length;
-  int32_t degree;
-  StepInputs inputs;
-  int32_t counter;
-  uint32_t result;
-};
-
-// Slide and Curtain Slide.
+// Push keeps a DegreeBlock (effect_calls.hpp); Slide and Curtain Slide add the reverse flag.
 struct DegreeReverseBlock {
   uint32_t flags;
   int32_t length;

@@ -156,7 +156,8 @@ EffectJob jobFor(const Module& module, const DemoRun& run) {
   job.instanceFlags = run.flags;
   job.progressLabel = std::string(run.label);
   for (std::string_view line : run.settings)
-    if (!line.empty()) job.settingsLines.emplace_back(line);
+    if (!line.empty())
+      job.indexedLines.push_back({int32_t(job.indexedLines.size()), std::string(line)});
   return job;
 }
 

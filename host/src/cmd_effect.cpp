@@ -16,6 +16,7 @@
 #include "paths.hpp"
 #include "picture_clip.hpp"
 #include "png_io.hpp"
+#include "setting_keys.hpp"
 #include "sound_effect.hpp"
 #include "video_effect.hpp"
 #include "wav_io.hpp"
@@ -46,7 +47,11 @@ Run:
   --steps N        video: steps to run (default: --length, else the pictures of a
                    sequence, else 8)
   --block N        sound: sample frames per step (default: one second)
-  --set KEY=VALUE  a settings line for piLocalLoadData; repeat it for lines 1, 2, ...
+  --set KEY=VALUE  a setting, in any order: it is loaded (piLocalLoadData) as the line
+                   that the type saves KEY in (piLocalSaveData of the new instance); KEY
+                   in any case; repeatable
+  --line N=TEXT    settings line N exactly as given, e.g. --line 1=WIDTH=8, to replay the
+                   lines a host saved; repeatable; loaded before the --set settings
 Output:
   --out PATH       video: a numbered PNG per step, e.g. out/step%03d.png (steps from 0),
                    or an .avi clip written through clipvane at the frame rate of an .avi
@@ -60,8 +65,8 @@ Output:
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong.
 )";
 
-constexpr OptionSpec kOptions[] = {{"in"},    {"in2"},       {"flags"}, {"length"}, {"steps"},
-                                   {"block"}, {"set", true}, {"out"},   {"sheet"}};
+constexpr OptionSpec kOptions[] = {{"in"},    {"in2"}, {"flags"}, {"length"},    {"steps"},
+                                   {"block"}, {"out"}, {"sheet"}, {"set", true}, {"line", true}};
 constexpr int32_t kDefaultSteps = 8;
 constexpr int32_t kDefaultFrameRate = 25000;  // frames per 1000 seconds
 
@@ -86,6 +91,7 @@ struct EffectOptions {
   uint32_t flags = 0;
   std::optional<int32_t> length, steps, block;
   std::vector<std::string> settings;
+  std::vector<IndexedLine> lines;
 };
 
 EffectOptions readOptions(const ParsedArgs& parsed) {
@@ -118,9 +124,18 @@ EffectOptions readOptions(const ParsedArgs& parsed) {
   }
   options.flags |= options.sound ? kpl::pifAudio : kpl::pifVideo;
   options.settings = parsed.values("set");
-  for (const std::string& line : options.settings)
-    if (line.find('=') == std::string::npos)
-      throw usage("--set takes KEY=VALUE, not '" + line + "'");
+  for (const std::string& setting : options.settings)
+    if (KeyOf(setting).value_or("").empty())
+      throw usage("--set takes KEY=VALUE, not '" + setting + "'");
+  for (const std::string& line : parsed.values("line")) {
+    const auto index = KeyOf(line);
+    if (!index) throw usage("--line takes N=TEXT, not '" + line + "'");
+    try {
+      options.lines.push_back({ParseCount(*index, "--line N", 0), line.substr(index->size() + 1)});
+    } catch (const UsageError& error) {
+      throw usage(error.what());
+    }
+  }
   options.out = parsed.value("out");
   options.sheet = parsed.value("sheet");
   if (options.out && !options.sound && !NumberedPath::Parse(*options.out) &&
@@ -260,7 +275,8 @@ int RunEffectCommand(std::span<const std::string> args) {
   EffectJob job;
   job.type = ResolveType(module, options.type);
   job.instanceFlags = options.flags;
-  job.settingsLines = options.settings;
+  job.indexedLines = options.lines;
+  job.keyedLines = options.settings;
   job.progressLabel = TypeName(module, job.type);
   if (options.sound)
     runSound(module, std::move(job), options);

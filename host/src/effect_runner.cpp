@@ -62,19 +62,6 @@ class Processing {
   bool ended_ = false;
 };
 
-void loadSettings(const Module& module, const EffectJob& job, uint32_t instance) {
-  for (size_t index = 0; index < job.settingsLines.size(); ++index) {
-    const std::string& line = job.settingsLines[index];
-    if (line.size() >= kSettingsLineBytes)
-      throw UsageError("setting line " + std::to_string(index) + " is longer than " +
-                       std::to_string(kSettingsLineBytes - 1) + " characters");
-    char text[kSettingsLineBytes] = {};
-    std::memcpy(text, line.data(), line.size());
-    if (!module.piLocalLoadData(job.type, instance, int32_t(index), text))
-      Warn("the module did not accept setting line " + std::to_string(index) + " '" + line + "'");
-  }
-}
-
 std::vector<std::string> savedSettings(const Module& module, uint32_t type, uint32_t instance) {
   std::vector<std::string> lines;
   for (int32_t index = 0; index < kMaxSavedLines; ++index) {
@@ -85,6 +72,28 @@ std::vector<std::string> savedSettings(const Module& module, uint32_t type, uint
   Warn("the module kept answering piLocalSaveData; stopped after " +
        std::to_string(kMaxSavedLines) + " lines");
   return lines;
+}
+
+void loadLines(const Module& module, uint32_t type, uint32_t instance,
+               std::span<const IndexedLine> lines) {
+  for (const auto& [index, line] : lines) {
+    if (line.size() >= kSettingsLineBytes)
+      throw UsageError("setting line " + std::to_string(index) + " is longer than " +
+                       std::to_string(kSettingsLineBytes - 1) + " characters");
+    char text[kSettingsLineBytes] = {};
+    std::memcpy(text, line.data(), line.size());
+    if (!module.piLocalLoadData(type, instance, index, text))
+      Warn("the module did not accept setting line " + std::to_string(index) + " '" + line + "'");
+  }
+}
+
+void loadSettings(const Module& module, const EffectJob& job, uint32_t instance,
+                  const std::string& name) {
+  loadLines(module, job.type, instance, job.indexedLines);
+  if (job.keyedLines.empty()) return;
+  // The new instance's own lines tell which index holds which key.
+  const std::vector<std::string> saved = savedSettings(module, job.type, instance);
+  loadLines(module, job.type, instance, PlaceByKey(name, saved, job.keyedLines));
 }
 
 void runStep(const Module& module, const EffectJob& job, uint32_t instance, int32_t step,
@@ -121,7 +130,7 @@ EffectOutcome RunEffect(const Module& module, const EffectJob& job, const StepIn
     throw Failure(name + " refused the sound format (piLocalSetFormat answered false)");
   if (!module.piLocalLength(job.type, instance.handle(), job.length))
     Warn(name + " did not accept the length " + std::to_string(job.length));
-  loadSettings(module, job, instance.handle());
+  loadSettings(module, job, instance.handle(), name);
 
   {
     Processing processing(module, job.type, instance.handle(), name);

@@ -1,7 +1,8 @@
 #pragma once
 // One effect run from the host's side, with the calls in the order a host makes them:
 // piInit, piLocalInit, piLocalSetFormat (sound), piLocalLength, piLocalLoadData for each
-// settings line, piLocalProcessDataStart, then per step piLocalSetData, piLocalProcessData and
+// settings line (for settings given by key, after piLocalSaveData has told their indexes),
+// piLocalProcessDataStart, then per step piLocalSetData, piLocalProcessData and
 // piLocalGetData, then piLocalProcessDataEnd, piLocalSaveData, piLocalName, piLocalDone and
 // piDone. Every begun call pair is closed, also when a step fails.
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "kpl/support/plug_hdr.hpp"
 #include "module_loader.hpp"
+#include "setting_keys.hpp"
 
 namespace kplhost {
 
@@ -22,7 +24,9 @@ struct EffectJob {
   int32_t length = 0;          // for piLocalLength
   int32_t steps = 0;
   std::optional<kpl::WaveFormat> soundFormat;  // set for sound runs
-  std::vector<std::string> settingsLines;      // "KEY=value", handed over as lines 0, 1, ...
+  std::vector<IndexedLine> indexedLines;       // handed over at their index, as they are
+  std::vector<std::string> keyedLines;         // "KEY=value", each at the index whose saved
+                                               // line has KEY; loaded after the indexed lines
   std::string progressLabel;                   // shown beside the bar on a terminal
 };
 

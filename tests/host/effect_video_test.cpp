@@ -124,10 +124,16 @@ TEST_F(VideoEffectTest, SettingsLinesReachTheModuleInOrder) {
   EXPECT_NE(fadeOut.out.find("saved   0: TYPE=FADE OUT\n"), std::string::npos) << fadeOut.out;
   EXPECT_EQ(brightest(dir / "2.png"), "0");
 
-  // Fade reads one line: the second is refused, which is a warning, not a failure.
-  const CommandResult twoLines = effect({"--in", in, "--set", "TYPE=FADE IN", "--set", "EXTRA=1"});
+  // Fade reads one line: a second line by index is refused, which is a warning, not a failure;
+  // a setting whose key Fade does not save is refused before the run.
+  const CommandResult twoLines =
+      effect({"--in", in, "--set", "TYPE=FADE IN", "--line", "1=EXTRA=1"});
   EXPECT_EQ(twoLines.exitCode, 0);
   EXPECT_EQ(twoLines.err, "kplhost: warning: the module did not accept setting line 1 'EXTRA=1'\n");
+  const CommandResult unknownKey =
+      effect({"--in", in, "--set", "type=FADE IN", "--set", "EXTRA=1"});
+  EXPECT_EQ(unknownKey.exitCode, 2);
+  EXPECT_EQ(unknownKey.err, "kplhost: effect: Fade has no setting EXTRA; its settings are TYPE\n");
 }
 
 }  // namespace

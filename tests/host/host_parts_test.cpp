@@ -13,6 +13,7 @@
 #include "kpl/support/dib_lib.hpp"
 #include "module_types.hpp"
 #include "numbered_path.hpp"
+#include "setting_keys.hpp"
 #include "sound_effect.hpp"
 #include "video_effect.hpp"
 
@@ -104,6 +105,50 @@ TEST(EffectRunTest, RunsLeaveNoBlocksOrIconsBehind) {
   }
   EXPECT_EQ(GlobalLiveBlocks(), blocksBefore);
   EXPECT_EQ(LiveIcons(), iconsBefore);
+}
+
+TEST(SettingKeysTest, EachSettingGoesToTheLineSavedWithItsKey) {
+  // As a Blue-Screen instance saves them, with an empty line and a line without a key between.
+  const std::vector<std::string> saved = {"COLOR=8388608", "", "NOKEY", "TOLERANCE=20"};
+  const std::vector<std::string> settings = {"tolerance=5", "Color=255", "COLOR=1"};
+  const std::vector<IndexedLine> placed = PlaceByKey("Blue-Screen", saved, settings);
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[0].index, 3);
+  EXPECT_EQ(placed[0].text, "tolerance=5");  // handed over as given
+  EXPECT_EQ(placed[1].index, 0);
+  EXPECT_EQ(placed[2].index, 0);  // a key given twice goes to its line twice, in order
+  EXPECT_EQ(placed[2].text, "COLOR=1");
+}
+
+TEST(SettingKeysTest, UnknownKeysAreRefusedWithTheKeysThereAre) {
+  struct Case {
+    std::vector<std::string> saved;
+    std::string setting, message;
+  } cases[] = {
+      {{"DEGREE=0", "WIDTH=10", "HEIGHT=10"},
+       "FOO=1",
+       "effect: Chessboard has no setting FOO; its settings are DEGREE, WIDTH, HEIGHT"},
+      // Part of a key, or a key followed by more, is not the key.
+      {{"DEGREE=0", "WIDTH=10", "HEIGHT=10"},
+       "WID=1",
+       "effect: Chessboard has no setting WID; its settings are DEGREE, WIDTH, HEIGHT"},
+      {{"DEGREE=0"},
+       "DEGREES=1",
+       "effect: Chessboard has no setting DEGREES; its settings are DEGREE"},
+      // A line without a key names no setting.
+      {{"", "NOKEY"}, "NOKEY=1", "effect: Chessboard has no setting NOKEY; it has no settings"},
+      {{}, "DEGREE=1", "effect: Chessboard has no setting DEGREE; it has no settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const std::vector<std::string> settings = {c.setting};
+    try {
+      PlaceByKey("Chessboard", c.saved, settings);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 TEST(DisplayTextTest, ModuleTextsReachTheTerminalAsUtf8) {

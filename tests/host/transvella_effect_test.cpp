@@ -91,12 +91,76 @@ TEST_F(TransvellaEffectTest, VideoFades) {
   EXPECT_EQ(brightest(dir / "io/2.png"), "0");
   EXPECT_NE(brightest(dir / "io/3.png"), "0");
 
-  // Settings lines are no part of a fade: the line is refused with a warning.
+  // Settings lines are no part of a fade: a line by index is refused with a warning, and a
+  // setting by key is refused before the run.
   const CommandResult withLine =
-      effect("Log. fade out", {"--in", first, "--steps", "2", "--set", "DEGREE=90"});
+      effect("Log. fade out", {"--in", first, "--steps", "2", "--line", "0=DEGREE=90"});
   EXPECT_EQ(withLine.exitCode, 0);
   EXPECT_EQ(withLine.err,
             "kplhost: warning: the module did not accept setting line 0 'DEGREE=90'\n");
+  const CommandResult withSetting =
+      effect("Log. fade out", {"--in", first, "--steps", "2", "--set", "DEGREE=90"});
+  EXPECT_EQ(withSetting.exitCode, 2);
+  EXPECT_EQ(withSetting.err,
+            "kplhost: effect: Log. fade out has no setting DEGREE; it has no settings\n");
+}
+
+TEST_F(TransvellaEffectTest, SettingsGoToTheLineOfTheirKeyInAnyOrder) {
+  // Large enough for ten tiles each way, so that every tile count shows.
+  const std::string a = picture("a.png", "gradient:red-blue", 40, 30);
+  const std::string b = picture("b.png", "pattern:checkerboard", 40, 30);
+  // Runs Chessboard with `settings`, its step pictures in `folder`; its output.
+  auto chessboard = [&](const std::string& folder, std::vector<std::string> settings) {
+    std::vector<std::string> options = {"--in",    a,   "--in2", b,
+                                        "--steps", "5", "--out", folder + "/%d.png"};
+    options.insert(options.end(), settings.begin(), settings.end());
+    return effect("Chessboard", options);
+  };
+  auto sameSteps = [&](const std::string& x, const std::string& y) {
+    for (int step = 0; step < 5; ++step) {
+      SCOPED_TRACE(step);
+      const std::string name = "/" + std::to_string(step) + ".png";
+      EXPECT_EQ(differingPixels(dir / (x + name), dir / (y + name)), "0") << x << " / " << y;
+    }
+  };
+
+  // WIDTH by key reaches line 1, exactly as the line given by its index.
+  const CommandResult byKey = chessboard("key", {"--set", "WIDTH=8"});
+  ASSERT_EQ(byKey.exitCode, 0) << byKey.err;
+  EXPECT_NE(byKey.out.find("saved   0: DEGREE=0\nsaved   1: WIDTH=8\nsaved   2: HEIGHT=10\n"),
+            std::string::npos)
+      << byKey.out;
+  ASSERT_EQ(chessboard("index", {"--line", "1=WIDTH=8"}).exitCode, 0);
+  sameSteps("key", "index");
+  ASSERT_EQ(chessboard("default", {}).exitCode, 0);
+  EXPECT_NE(differingPixels(dir / "key/2.png", dir / "default/2.png"), "0")
+      << "eight columns of tiles look like the default ten";
+
+  // Three settings in two orders, keys in any case, and the same three lines by index.
+  const CommandResult oneOrder =
+      chessboard("order1", {"--set", "DEGREE=90", "--set", "WIDTH=6", "--set", "HEIGHT=4"});
+  ASSERT_EQ(oneOrder.exitCode, 0) << oneOrder.err;
+  EXPECT_NE(oneOrder.out.find("name    Chessboard (90\xC2\xB0,6x4)\n"), std::string::npos)
+      << oneOrder.out;
+  const CommandResult otherOrder =
+      chessboard("order2", {"--set", "height=4", "--set", "Width=6", "--set", "DEGREE=90"});
+  ASSERT_EQ(otherOrder.exitCode, 0) << otherOrder.err;
+  EXPECT_NE(otherOrder.out.find("name    Chessboard (90\xC2\xB0,6x4)\n"), std::string::npos)
+      << otherOrder.out;
+  sameSteps("order1", "order2");
+  ASSERT_EQ(
+      chessboard("lines", {"--line", "2=HEIGHT=4", "--line", "0=DEGREE=90", "--line", "1=WIDTH=6"})
+          .exitCode,
+      0);
+  sameSteps("order1", "lines");
+
+  // A key the type does not save is refused with the keys it does, before any step is run.
+  const CommandResult unknown = chessboard("unknown", {"--set", "DEGREE=90", "--set", "FOO=1"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err,
+            "kplhost: effect: Chessboard has no setting FOO; its settings are DEGREE, WIDTH, "
+            "HEIGHT\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "unknown/0.png"));
 }
 
 // The largest distance from silence over a range of sample frames.

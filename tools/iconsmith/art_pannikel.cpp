@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "art.hpp"
+#include "pannikel_types.hpp"
 
 namespace iconsmith {
 namespace {
@@ -76,23 +77,27 @@ Canvas diamondFrame(double angle) {
   return c;
 }
 
+// The icon ids of a type in the module's list.
+consteval uint32_t firstIcon(std::string_view type) {
+  return kpl::FirstIconOf(kpl::pannikel::kTypeList, type);
+}
+
 }  // namespace
 
 std::vector<Icon> PannikelArt() {
   std::vector<Icon> icons;
-  icons.push_back({10, fadeFrame(1.0)});
-  for (int k = 1; k <= 8; ++k)
-    icons.push_back({uint32_t(10 + k), fadeFrame((8 - k) / 8.0)});
-  icons.push_back({20, wipeFrame(kSize / 2, true)});
-  for (int k = 1; k <= 8; ++k)
-    icons.push_back({uint32_t(20 + k), wipeFrame(kSize * k / 8, false)});
-  icons.push_back({30, mixFrame(0.0)});
-  for (int k = 1; k <= 8; ++k)
-    icons.push_back({uint32_t(30 + k), mixFrame(k * std::numbers::pi / 4)});
+  auto add = [&](uint32_t first, auto frame) {
+    for (uint32_t k = 0; k <= 8; ++k)
+      icons.push_back({first + k, frame(int(k))});
+  };
+  // Index 0 is a still; 1 to 8 animate.
+  add(firstIcon("Fade"), [](int k) { return fadeFrame(k == 0 ? 1.0 : (8 - k) / 8.0); });
+  add(firstIcon("Wipe"),
+      [](int k) { return wipeFrame(k == 0 ? kSize / 2 : kSize * k / 8, k == 0); });
+  add(firstIcon("Mix"), [](int k) { return mixFrame(k * std::numbers::pi / 4); });
   // A whole turn over the eight frames; the still picture faces the viewer.
-  icons.push_back({40, diamondFrame(0.0)});
-  for (int k = 1; k <= 8; ++k)
-    icons.push_back({uint32_t(40 + k), diamondFrame((k - 1) * std::numbers::pi / 4)});
+  add(firstIcon("Blue-Screen"),
+      [](int k) { return diamondFrame(k == 0 ? 0.0 : (k - 1) * std::numbers::pi / 4); });
   return icons;
 }
 

@@ -10,6 +10,7 @@
 #include "kpl/support/dib_lib.hpp"
 #include "log_fade.hpp"
 #include "transition.hpp"
+#include "transvella_types.hpp"
 
 namespace iconsmith {
 namespace {
@@ -90,17 +91,27 @@ Drawing fade(uint8_t kind) {
                 double x) { kpl::transvella::DrawLogFade(out, a, &b, kind, x); };
 }
 
+// The icon ids of a type in the module's list.
+consteval uint32_t firstIcon(std::string_view type) {
+  return kpl::FirstIconOf(kpl::transvella::kTypeList, type);
+}
+
 }  // namespace
 
 std::vector<Icon> TransvellaArt() {
   std::vector<Icon> icons;
+  // The fades are the first rows of the list, in the order of their kinds.
+  constexpr auto kIds = kpl::FirstIconsOf(kpl::transvella::kTypeList);
   for (uint8_t kind = 0; kind < kpl::transvella::kLogFadeKinds; ++kind)
-    addSet(icons, 50 + 10 * kind, fade(kind), 0.0);
-  addSet(icons, 1, transition(kpl::transvella::PushGeometry{180}), 0.5);
-  addSet(icons, 1201, transition(kpl::transvella::SlideGeometry{45, false}), 0.5);
-  addSet(icons, 1801, transition(kpl::transvella::CurtainGeometry{0, false}), 0.5);
-  addSet(icons, 3401, transition(TileGeometry{TileGeometry::Order::kChessboard, 270, 4, 4}), 0.5);
-  addSet(icons, 3501, transition(TileGeometry{TileGeometry::Order::kSnake, 270, 4, 4}), 0.5);
+    addSet(icons, kIds[kind], fade(kind), 0.0);
+  addSet(icons, firstIcon("Push"), transition(kpl::transvella::PushGeometry{180}), 0.5);
+  addSet(icons, firstIcon("Slide"), transition(kpl::transvella::SlideGeometry{45, false}), 0.5);
+  addSet(icons, firstIcon("Curtain Slide"), transition(kpl::transvella::CurtainGeometry{0, false}),
+         0.5);
+  addSet(icons, firstIcon("Chessboard"),
+         transition(TileGeometry{TileGeometry::Order::kChessboard, 270, 4, 4}), 0.5);
+  addSet(icons, firstIcon("Snake Wipe"),
+         transition(TileGeometry{TileGeometry::Order::kSnake, 270, 4, 4}), 0.5);
   return icons;
 }
 

@@ -23,6 +23,16 @@ inline int32_t Advance(int32_t counter, int64_t by) {
   return int32_t(uint32_t(counter) + uint32_t(by));
 }
 
+// The block of a two-clip effect whose one setting is a direction in degrees.
+struct DegreeBlock {
+  uint32_t flags;
+  int32_t length;
+  int32_t degree;
+  StepInputs inputs;
+  int32_t counter;
+  uint32_t result;
+};
+
 template <class Block>
 struct EffectCalls {
   static Block& of(const Instance& i) { return i.as<Block>(); }

@@ -48,6 +48,8 @@ struct TypeOps {
   bool (*loadData)(const Instance&, int32_t index, char* text) = nullptr;
   // `instance` is null when the host passes a null handle.
   const char* (*localName)(uint32_t variant, const Instance* instance) = nullptr;
+  // Strings the type loads besides its name (instance names), for its module's string table.
+  std::span<const StringResource> strings = {};
 };
 
 struct TypeRange {
