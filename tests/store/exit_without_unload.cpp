@@ -1,6 +1,7 @@
 // A host as most hosts are: it loads every module, uses each of its types, and returns from
 // main without unloading a module, ending an instance or freeing a block. The modules' own
-// teardown (the settings store's write at unload among it) then runs while the process exits.
+// teardown (the settings store's write at unload among it) then runs while the process exits,
+// and the host's own teardown ends every type after the modules' static objects are gone.
 //
 //   exit_without_unload MODULE_FOLDER SCRATCH_FOLDER
 //
@@ -34,6 +35,7 @@ struct Module {
   std::string name;
   piCountFn piCount = nullptr;
   piInitFn piInit = nullptr;
+  piDoneFn piDone = nullptr;
   piFlagsFn piFlags = nullptr;
   piLocalInitFn piLocalInit = nullptr;
   piLocalSetFormatFn piLocalSetFormat = nullptr;
@@ -64,6 +66,7 @@ bool loadModule(const std::string& folder, const std::string& name, Module& modu
   module.name = name;
   bind(module.piCount, "piCount");
   bind(module.piInit, "piInit");
+  bind(module.piDone, "piDone");
   bind(module.piFlags, "piFlags");
   bind(module.piLocalInit, "piLocalInit");
   bind(module.piLocalSetFormat, "piLocalSetFormat");
@@ -274,6 +277,20 @@ void clipRoundTrip(const Module& module, const std::string& file) {
   }
 }
 
+// The modules, kept in static storage: its destructor, which runs at exit after those of the
+// modules' own static objects, ends every type as a host's teardown would.
+struct LoadedModules {
+  Module pannikel, transvella, rastunes, clipvane;
+  ~LoadedModules() {
+    for (const Module* module : {&pannikel, &transvella, &rastunes, &clipvane}) {
+      if (!module->piDone) continue;
+      for (uint32_t type = 0; type < module->piCount(); ++type)
+        module->piDone(type);
+    }
+  }
+};
+LoadedModules modules;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,7 +299,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1], scratch = argv[2];
-  Module pannikel, transvella, rastunes, clipvane;
+  auto& [pannikel, transvella, rastunes, clipvane] = modules;
   if (!loadModule(folder, "pannikel", pannikel) || !loadModule(folder, "transvella", transvella) ||
       !loadModule(folder, "rastunes", rastunes) || !loadModule(folder, "clipvane", clipvane))
     return 1;
