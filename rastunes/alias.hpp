@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
@@ -15,5 +15,10 @@ inline constexpr int32_t kAliasMaxSide = 4095;  // the largest width or height t
 std::optional<PictureSize> ReadAliasHeader(const char* path);
 uint32_t ReadAliasPicture(const char* path);
 bool WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes);
+
+// How the single-image calls reach Alias: 24-bit savers only.
+inline constexpr uint16_t kAliasSaverDepths[] = {24};
+inline constexpr PictureFormat kAliasFormat = {kAliasSaverDepths, ReadAliasHeader, ReadAliasPicture,
+                                               WriteAliasPicture};
 
 }  // namespace kpl::rastunes

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
@@ -25,5 +25,10 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
 // The first form writes at most 2 x bytes into `out` and answers how many it wrote.
 size_t EncodePcxLine(const uint8_t* line, size_t bytes, uint8_t* out);
 void EncodePcxLine(const uint8_t* line, size_t bytes, std::vector<uint8_t>& out);
+
+// How the single-image calls reach PCX: savers of 1, 4, 8 and 24 bits.
+inline constexpr uint16_t kPcxSaverDepths[] = {1, 4, 8, 24};
+inline constexpr PictureFormat kPcxFormat = {kPcxSaverDepths, ReadPcxHeader, ReadPcxPicture,
+                                             WritePcxPicture};
 
 }  // namespace kpl::rastunes

@@ -26,7 +26,7 @@ bool SetData(const Instance& i, void* frame, int32_t size) {
 
 uint32_t GetData(const Instance& i, uint32_t firstIndex) {
   auto& block = i.as<SingleImageBlock>();
-  if (!block.result) block.result = NewPatternBlock(kFileTypes[firstIndex + i.variant].pattern);
+  if (!block.result) block.result = NewPatternBlock(TypePattern(firstIndex + i.variant));
   return block.result;
 }
 

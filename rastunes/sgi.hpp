@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
@@ -24,5 +24,10 @@ uint32_t ReadSgiPicture(const char* path);
 // The same, telling how many bytes of values it decoded, zeros past the end included.
 uint32_t ReadSgiPicture(const char* path, StreamWork& work);
 bool WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes);
+
+// How the single-image calls reach SGI: savers of any depth; the format record is made before
+// the header is judged.
+inline constexpr PictureFormat kSgiFormat = {
+    {}, ReadSgiHeader, ReadSgiPicture, WriteSgiPicture, SgiRecordedSize};
 
 }  // namespace kpl::rastunes

@@ -13,8 +13,9 @@
 namespace kpl::rastunes {
 namespace {
 
-constexpr uint32_t First = kAiffFirstIndex;
-constexpr uint32_t kRead = 0x100, kWrite = 0x200, kStream = 0x1000000;
+uint32_t first() {
+  return FirstIndexOf(&AiffType);
+}
 
 // The streaming block, and where the sound data of the file being read ends, so that a read
 // never delivers the chunks after it as samples.
@@ -24,7 +25,7 @@ struct AiffBlock {
 };
 
 bool reads(const StreamingSoundBlock& s) {
-  return (s.flags & kRead) && (s.flags & kStream);
+  return (s.flags & pifRead) && (s.flags & pifStream);
 }
 
 void closeStream(StreamingSoundBlock& s) {
@@ -82,7 +83,7 @@ bool loadFormat(AiffBlock& b, const char* path) {
   bool answer = false;
   if (!path) {
     const FormatRecord own = FormatFromCopy(s.format);
-    record.flags = 0x1000002;
+    record.flags = pifStream | pifAudio;
     SetWaveFormat(record, WaveFormatOf(own));
     record.blockSize = int32_t(own.averageBytesPerSecond);
     answer = true;
@@ -90,7 +91,7 @@ bool loadFormat(AiffBlock& b, const char* path) {
     const File file = File::OpenForReading(path);
     const auto layout = file ? aiff::Parse(file) : std::nullopt;
     if (layout) {
-      record.flags = 0x1000002;
+      record.flags = pifStream | pifAudio;
       record.sampleFrames = int32_t(layout->sampleFrames);
       putLayout(record, *layout);
       record.blockSize = int32_t(record.averageBytesPerSecond);
@@ -142,7 +143,7 @@ bool readBlock(AiffBlock& b, const char* path) {
 // the announced length. The host's samples are converted into a buffer of our own.
 bool writeBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
-  if (s.idle && (s.flags & kWrite) && s.file < 0 && path) s.file = File::Create(path).release();
+  if (s.idle && (s.flags & pifWrite) && s.file < 0 && path) s.file = File::Create(path).release();
   if (s.file < 0) return false;
   const FormatRecord own = FormatFromCopy(s.format);
   if (s.idle) {
@@ -190,7 +191,7 @@ constexpr TypeOps kAiff = {
     .blockBytes = sizeof(AiffBlock),
     .init = [](uint32_t) { return true; },
     .done = [](uint32_t) { return true; },
-    .name = [](uint32_t v) { return TypeNameBuffer(First + v); },
+    .name = [](uint32_t v) { return TypeNameBuffer(first() + v); },
     .flags = [](uint32_t) { return kSoundTypeFlags; },
     .localInit =
         [](uint32_t, uint32_t mode) {
@@ -224,7 +225,7 @@ constexpr TypeOps kAiff = {
     .getData =
         [](const Instance& i) {
           auto& s = i.as<AiffBlock>().s;
-          if (!s.result) s.result = NewPatternBlock(kFileTypes[First + i.variant].pattern);
+          if (!s.result) s.result = NewPatternBlock(TypePattern(first() + i.variant));
           return s.result;
         },
     .saveData =
@@ -237,7 +238,7 @@ constexpr TypeOps kAiff = {
           if (mode == 0) return loadFormat(i.as<AiffBlock>(), path);
           return mode >= 2 && readBlock(i.as<AiffBlock>(), path);
         },
-    .localName = [](uint32_t v, const Instance*) { return TypeNameBuffer(First + v); },
+    .localName = [](uint32_t v, const Instance*) { return TypeNameBuffer(first() + v); },
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
@@ -20,5 +20,10 @@ uint32_t ReadTargaPicture(const char* path);
 // The same, telling how far it went through the file's stream.
 uint32_t ReadTargaPicture(const char* path, StreamWork& work);
 bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes);
+
+// How the single-image calls reach Targa: savers of 8 and 24 bits.
+inline constexpr uint16_t kTargaSaverDepths[] = {8, 24};
+inline constexpr PictureFormat kTargaFormat = {kTargaSaverDepths, ReadTargaHeader, ReadTargaPicture,
+                                               WriteTargaPicture};
 
 }  // namespace kpl::rastunes
