@@ -10,15 +10,15 @@
 
 namespace kpl::rastunes {
 
-// The picture size of any file that holds the header's window fields, or none; the fields
+// The picture size of any file that holds the header's window fields, or why not; the fields
 // are judged by the picture read.
-std::optional<PictureSize> ReadPcxHeader(const char* path);
-// A new 24-bit frame, or 0.
-uint32_t ReadPcxPicture(const char* path);
+Refusable<PictureSize> ReadPcxHeader(const char* path);
+// A new 24-bit frame, or why not.
+Refusable<uint32_t> ReadPcxPicture(const char* path);
 // The same, telling how far it went through the file's stream.
-uint32_t ReadPcxPicture(const char* path, StreamWork& work);
+Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work);
 // Writes the 24-bit frame `frame24` (a handle) as a 24-bit three-plane file.
-bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
+Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
 
 // Run-length codes one plane line: runs of at most 63 equal bytes, a run longer than 1 or a
 // single byte of 0xC0 or above as a count byte and the value, any other byte as itself.

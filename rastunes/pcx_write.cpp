@@ -4,9 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "header_fields.hpp"
 #include "kpl/platform/bitmap_object.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "pcx.hpp"
+#include "pcx_header.hpp"
 
 namespace kpl::rastunes {
 
@@ -46,11 +48,14 @@ uint8_t storedComponent(uint8_t c) {
 
 }  // namespace
 
-bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
+Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
   BitmapObject picture;
-  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes))) return false;
+  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes)))
+    return Refusal{"the frame is not a whole 24-bit picture"};
   const int32_t width = picture.width(), height = picture.height();
-  if (width > 65536 || height > 65536) return false;  // the header holds width - 1 in 16 bits
+  // The header holds width - 1 and height - 1 in 16 bits.
+  if (auto fits = SideAtMost("width", width, 65536); !fits) return fits;
+  if (auto fits = SideAtMost("height", height, 65536); !fits) return fits;
 
   // The palette the picture reports: none for a 24-bit picture, so both areas stay zero.
   std::array<RGBQUAD, 256> reported{};
@@ -62,24 +67,27 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
     palette[3 * i + 2] = storedComponent(reported[i].rgbBlue);
   }
 
-  File file = File::Create(path);
-  if (!file) return false;
-  uint8_t header[128] = {};
-  header[0] = 10;
-  header[1] = 5;
-  header[2] = 1;
-  header[3] = 8;
-  PutLe16(header + 8, uint32_t(width - 1));
-  PutLe16(header + 10, uint32_t(height - 1));
-  PutLe16(header + 12, 96);
-  PutLe16(header + 14, 96);
-  std::memcpy(header + 16, palette.data(), 48);
-  header[65] = 3;
-  PutLe16(header + 66, uint32_t(width));
-  PutLe16(header + 68, 1);
+  auto created = CreateToWrite(path);
+  if (!created) return created.refusal();
+  File& file = *created;
+  PcxHeader header{};
+  header.manufacturer = PcxHeader::kManufacturer;
+  header.version = 5;
+  header.encoding = 1;
+  header.bitsPerPixel = 8;
+  header.xMax = uint16_t(width - 1);
+  header.yMax = uint16_t(height - 1);
+  header.xDpi = 96;
+  header.yDpi = 96;
+  std::memcpy(header.palette, palette.data(), sizeof header.palette);
+  header.planes = 3;
+  header.bytesPerLine = uint16_t(width);
+  header.paletteInfo = 1;
+  uint8_t headerBytes[PcxHeader::kBytes] = {};
+  WriteFields(header, headerBytes);
 
   BufferedWriter out(file.descriptor());
-  out.write(header, sizeof header);
+  out.write(headerBytes, sizeof headerBytes);
   std::vector<uint8_t> planes(size_t(width) * 3);
   constexpr int32_t kBandRows = 32;  // rows fetched at a time, small enough for the cache
   std::vector<uint8_t> band(size_t(width) * 3 * kBandRows);
@@ -88,7 +96,7 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
   for (int32_t y = 0; y < height; ++y) {
     const int32_t inBand = y % kBandRows;
     if (inBand == 0 && !picture.copyRows24(y, std::min(kBandRows, height - y), band.data()))
-      return false;
+      return Refusal{"the frame's rows could not be read"};
     const uint8_t* pixel = band.data() + size_t(inBand) * size_t(width) * 3;
     for (int32_t x = 0; x < width; ++x, pixel += 3) {
       blue[x] = pixel[0];
@@ -100,10 +108,11 @@ bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
     used += EncodePcxLine(blue, size_t(width), coded.data() + used);
     out.write(coded.data(), used);
   }
-  out.put(12);
+  out.put(kPcxPaletteMarker);
   out.write(palette.data(), palette.size());
   const bool written = out.flush();
-  return file.close() && written;
+  if (!file.close() || !written) return WriteFailure();
+  return Done{};
 }
 
 }  // namespace kpl::rastunes

@@ -11,13 +11,14 @@ namespace kpl::rastunes {
 
 struct PictureFormat {
   std::span<const uint16_t> saverDepths;  // empty: any
-  std::optional<PictureSize> (*readHeader)(const char* path);
-  uint32_t (*readPicture)(const char* path);
+  Refusable<PictureSize> (*readHeader)(const char* path);
+  // A new 24-bit frame.
+  Refusable<uint32_t> (*readPicture)(const char* path);
   // Writes a 24-bit frame of `bytes` bytes.
-  bool (*writePicture)(const char* path, const void* frame24, uint64_t bytes);
+  Outcome (*writePicture)(const char* path, const void* frame24, uint64_t bytes);
   // Set for a format whose header step makes the format record before judging the header:
-  // the size the record gets, none when the file cannot be opened.
-  std::optional<PictureSize> (*recordedSize)(const char* path) = nullptr;
+  // the size the record gets, refused when the file cannot be opened.
+  Refusable<PictureSize> (*recordedSize)(const char* path) = nullptr;
 };
 
 }  // namespace kpl::rastunes

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "kpl/support/dib_lib.hpp"
@@ -14,6 +16,57 @@ namespace kpl::rastunes {
 bool FrameFits(int64_t width, int64_t height) {
   return width > 0 && height > 0 &&
          kBitmapHeaderBytes + RowBytes24(width) * uint64_t(height) <= kMaxFrameBytes;
+}
+
+Outcome FrameFitsOrWhy(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0)
+    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels holds none"};
+  if (!FrameFits(width, height))
+    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels exceeds the largest frame (1 GiB)"};
+  return Done{};
+}
+
+Outcome SideAtMost(const char* side, int64_t value, int64_t most) {
+  if (value > most)
+    return Refusal{std::string(side) + " " + std::to_string(value) + " exceeds " +
+                   std::to_string(most)};
+  return Done{};
+}
+
+Refusable<File> OpenToRead(const char* path) {
+  if (!path) return Refusal{"no file name"};
+  File file = File::OpenForReading(path);
+  if (!file) return Refusal{std::string("cannot be opened: ") + std::strerror(errno)};
+  return file;
+}
+
+Refusable<File> CreateToWrite(const char* path) {
+  if (!path) return Refusal{"no file name"};
+  File file = File::Create(path);
+  if (!file) return Refusal{std::string("cannot be created: ") + std::strerror(errno)};
+  return file;
+}
+
+Refusal ReadFailure() {
+  return Refusal{"the file could not be read"};
+}
+
+Refusal NoMemoryFor(int64_t width, int64_t height) {
+  return Refusal{"no memory for a picture of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels"};
+}
+
+Refusable<uint32_t> FrameOfDecodedBitmap(const ZeroFillReader& in, uint32_t bitmap) {
+  if (in.failed()) return ReadFailure();
+  const uint32_t frame = FrameFromBitmap(bitmap, 0);
+  if (!frame) return Refusal{"no memory for the frame"};
+  return frame;
+}
+
+Refusal WriteFailure() {
+  return Refusal{"the file could not be written in full"};
 }
 
 template <class Step>

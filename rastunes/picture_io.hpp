@@ -11,6 +11,7 @@
 
 #include "kpl/files/byte_order.hpp"
 #include "kpl/files/file.hpp"
+#include "kpl/support/refusal.hpp"
 
 namespace kpl::rastunes {
 
@@ -27,6 +28,18 @@ using files::File;
 // large is allocated.
 inline constexpr uint64_t kMaxFrameBytes = uint64_t{1} << 30;
 bool FrameFits(int64_t width, int64_t height);
+// The same, with the reason a size does not fit.
+Outcome FrameFitsOrWhy(int64_t width, int64_t height);
+// A side a header field must hold: refused as "width 70000 exceeds 65535".
+Outcome SideAtMost(const char* side, int64_t value, int64_t most);
+
+// The file to read or to write, or the system's reason it could not be opened or created.
+Refusable<File> OpenToRead(const char* path);
+Refusable<File> CreateToWrite(const char* path);
+// The refusal of a file whose data could not be read or written in full.
+Refusal ReadFailure();
+Refusal WriteFailure();
+Refusal NoMemoryFor(int64_t width, int64_t height);
 
 // The size a picture header promises.
 struct PictureSize {
@@ -93,6 +106,9 @@ class ZeroFillReader {
   bool atEnd_ = false;
   bool failed_ = false;
 };
+
+// The frame of a picture decoded into `bitmap` through `in`, unless reading failed.
+Refusable<uint32_t> FrameOfDecodedBitmap(const ZeroFillReader& in, uint32_t bitmap);
 
 // Sets `count` pixels of blue, green, red to `pixel`.
 void FillPixels(uint8_t* out, size_t count, const uint8_t* pixel);

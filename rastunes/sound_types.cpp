@@ -73,6 +73,19 @@ void putLayout(FormatRecord& f, const aiff::Layout& layout) {
   f.averageBytesPerSecond = layout.sampleRate * f.blockAlign;
 }
 
+// A sound file opened and its headers parsed.
+struct OpenSound {
+  File file;
+  aiff::Layout layout;
+};
+Refusable<OpenSound> openSound(const char* path) {
+  auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const auto layout = aiff::Parse(*file);
+  if (!layout) return layout.refusal();
+  return OpenSound{std::move(*file), *layout};
+}
+
 // piLocalLoadData mode 0: a new format record, the result whatever the answer.
 bool loadFormat(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
@@ -88,14 +101,15 @@ bool loadFormat(AiffBlock& b, const char* path) {
     record.blockSize = int32_t(own.averageBytesPerSecond);
     answer = true;
   } else if (s.file < 0) {
-    const File file = File::OpenForReading(path);
-    const auto layout = file ? aiff::Parse(file) : std::nullopt;
-    if (layout) {
+    const auto sound = openSound(path);
+    if (sound) {
       record.flags = pifStream | pifAudio;
-      record.sampleFrames = int32_t(layout->sampleFrames);
-      putLayout(record, *layout);
+      record.sampleFrames = int32_t(sound->layout.sampleFrames);
+      putLayout(record, sound->layout);
       record.blockSize = int32_t(record.averageBytesPerSecond);
       answer = true;
+    } else {
+      LeaveRefusal(sound.refusal());
     }
   }
   BlockLock lock(handle);
@@ -108,16 +122,15 @@ bool loadFormat(AiffBlock& b, const char* path) {
 bool readBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
   if (s.idle) {
-    File file = File::OpenForReading(path);
-    if (!file) return false;
-    const auto layout = aiff::Parse(file);
-    if (!layout) return false;
+    auto sound = openSound(path);
+    if (!sound) return LeaveRefusal(sound.refusal());
+    const aiff::Layout& layout = sound->layout;
     FormatRecord own = FormatFromCopy(s.format);
-    putLayout(own, *layout);
+    putLayout(own, layout);
     std::memcpy(s.format, &own, kFormatCopyBytes);
-    s.file = file.release();  // the block keeps it open until the stream ends
-    s.dataStart = layout->dataStart;
-    b.dataEnd = layout->dataEnd;
+    s.file = sound->file.release();  // the block keeps it open until the stream ends
+    s.dataStart = layout.dataStart;
+    b.dataEnd = layout.dataEnd;
     s.idle = 0;
   }
   if (!s.readAddress || s.file < 0) return false;
@@ -143,7 +156,11 @@ bool readBlock(AiffBlock& b, const char* path) {
 // the announced length. The host's samples are converted into a buffer of our own.
 bool writeBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
-  if (s.idle && (s.flags & pifWrite) && s.file < 0 && path) s.file = File::Create(path).release();
+  if (s.idle && (s.flags & pifWrite) && s.file < 0 && path) {
+    auto created = CreateToWrite(path);
+    if (!created) return LeaveRefusal(created.refusal());
+    s.file = created->release();
+  }
   if (s.file < 0) return false;
   const FormatRecord own = FormatFromCopy(s.format);
   if (s.idle) {
@@ -160,7 +177,9 @@ bool writeBlock(AiffBlock& b, const char* path) {
     if (!written) {
       // Nothing usable was written: the next block starts the file again.
       closeStream(s);
-      return false;
+      return LeaveRefusal(bytes > UINT32_MAX - aiff::kHeaderBytes - 1
+                              ? Refusal{"more sound than an AIFF file can hold"}
+                              : WriteFailure());
     }
     s.idle = 0;
   }
@@ -174,14 +193,14 @@ bool writeBlock(AiffBlock& b, const char* path) {
   while (left > 0) {
     const size_t n = std::min(left, sizeof converted);
     aiff::ConvertSamples(in, converted, n, own.bitsPerSample);
-    if (!files::WriteAll(s.file, converted, n)) return false;
+    if (!files::WriteAll(s.file, converted, n)) return LeaveRefusal(WriteFailure());
     in += n;
     left -= n;
     s.bytesToWrite -= uint32_t(n);
   }
   if (s.bytesToWrite == 0 && s.padPending) {
     const uint8_t pad = 0;
-    if (!files::WriteAll(s.file, &pad, 1)) return false;
+    if (!files::WriteAll(s.file, &pad, 1)) return LeaveRefusal(WriteFailure());
     s.padPending = 0;
   }
   return true;

@@ -2,57 +2,56 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "header_fields.hpp"
 #include "kpl/platform/bitmap_object.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "targa.hpp"
+#include "targa_header.hpp"
 
 namespace kpl::rastunes {
 namespace {
 
-constexpr size_t kHeaderBytes = 18;
+using Header = TargaHeader;
 
-struct Header {
-  uint8_t idLength;
-  uint8_t mapType;
-  uint8_t imageType;
-  uint16_t mapFirst;
-  uint16_t mapLength;
-  uint8_t mapEntryBits;
-  uint16_t width;
-  uint16_t height;
-  uint8_t depth;
-  uint8_t descriptor;
-};
-
-Header parse(const uint8_t* b) {
-  return Header{b[0], b[1],         b[2],         Le16(b + 3), Le16(b + 5),
-                b[7], Le16(b + 12), Le16(b + 14), b[16],       b[17]};
+std::string number(unsigned v) {
+  return std::to_string(v);
 }
 
 // The header step's check. Type 4 and depths 1 and 4 pass it, though no picture read decodes
 // them.
-bool plausible(const Header& h) {
+Outcome plausible(const Header& h) {
   const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 4 || h.imageType == 9 ||
                     h.imageType == 10 || h.imageType == 11;
+  if (!type) return Refusal{"image type " + number(h.imageType) + " is not a picture type read"};
   const bool depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 ||
                      h.depth == 24 || h.depth == 32;
-  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
-         (h.descriptor & 0xC0) == 0;
+  if (!depth) return Refusal{"pixels of " + number(h.depth) + " bits"};
+  if (auto fits = SideAtMost("width", h.width, 32767); !fits) return fits;
+  if (auto fits = SideAtMost("height", h.height, 32767); !fits) return fits;
+  if (h.mapEntryBits > 32)
+    return Refusal{"colour map entries of " + number(h.mapEntryBits) + " bits"};
+  if (h.descriptor & 0xC0) return Refusal{"interleaved rows (descriptor bits 0xC0)"};
+  return Done{};
 }
 
 // Image types and depths whose pixels the reader turns into colours (types 1, 2 and their
 // run-length forms 9, 10; type 11 is read like 10), with a frame of bounded size.
-bool decodable(const Header& h) {
-  return plausible(h) && h.imageType != 4 && h.depth >= 8 && FrameFits(h.width, h.height);
+Outcome decodable(const Header& h) {
+  if (auto ok = plausible(h); !ok) return ok;
+  if (h.imageType == 4) return Refusal{"image type 4 is not decoded"};
+  if (h.depth < 8) return Refusal{"pixels of " + number(h.depth) + " bits are not decoded"};
+  return FrameFitsOrWhy(h.width, h.height);
 }
 
 // The header of a file that holds one; a shorter file has none.
-std::optional<Header> readHeader(const File& file) {
-  uint8_t bytes[kHeaderBytes];
-  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;
-  return parse(bytes);
+Refusable<Header> readHeader(const File& file) {
+  uint8_t bytes[Header::kBytes];
+  if (!file.readAt(0, bytes, sizeof bytes))
+    return Refusal{"the file is shorter than the 18-byte header"};
+  return ReadFields<Header>(bytes);
 }
 
 using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6 bits each
@@ -160,28 +159,31 @@ void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, siz
 
 }  // namespace
 
-std::optional<PictureSize> ReadTargaHeader(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  const auto h = readHeader(file);
-  if (!h || !plausible(*h)) return std::nullopt;
+Refusable<PictureSize> ReadTargaHeader(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const auto h = readHeader(*file);
+  if (!h) return h.refusal();
+  if (auto ok = plausible(*h); !ok) return ok.refusal();
   return PictureSize{h->width, h->height};
 }
 
-uint32_t ReadTargaPicture(const char* path) {
+Refusable<uint32_t> ReadTargaPicture(const char* path) {
   StreamWork work;
   return ReadTargaPicture(path, work);
 }
 
-uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
-  const File file = File::OpenForReading(path);
-  if (!file) return 0;
+Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work) {
+  const auto opened = OpenToRead(path);
+  if (!opened) return opened.refusal();
+  const File& file = *opened;
   const auto header = readHeader(file);
-  if (!header || !decodable(*header)) return 0;
+  if (!header) return header.refusal();
+  if (auto ok = decodable(*header); !ok) return ok.refusal();
   const Header& h = *header;
 
   ZeroFillReader in(file.descriptor());
-  in.skip(kHeaderBytes + h.idLength);
+  in.skip(Header::kBytes + h.idLength);
   Palette palette{};
   if (h.mapType != 0) readColourMap(h, in, palette);
   if (h.depth == 8 && h.mapType == 0)
@@ -191,11 +193,11 @@ uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
   BitmapObject picture;
   if (!picture.setSize(h.width, h.height, PixelFormat::k24Bit,
                        BitmapObject::Contents::kWrittenByCaller))
-    return 0;
+    return NoMemoryFor(h.width, h.height);
   const PixelConverter pixels(h.depth, palette);
   const bool encoded = h.imageType >= 9;
-  const bool topFirst = h.descriptor & 0x20;
-  const bool mirrored = h.descriptor & 0x10;
+  const bool topFirst = h.descriptor & Header::kTopFirst;
+  const bool mirrored = h.descriptor & Header::kRightToLeft;
   const size_t width = h.width;
   std::vector<uint8_t> stored(128 * 4 + width * pixels.bytesPerPixel());
   if (!encoded && h.depth == 24 && !mirrored && h.height > 1) {
@@ -204,8 +206,7 @@ uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
     in.readRows(picture.scanLine(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
                 h.height);
     work.bytes = in.offset();
-    if (in.failed()) return 0;
-    return FrameFromBitmap(picture.handle(), 0);
+    return FrameOfDecodedBitmap(in, picture.handle());
   }
   auto rowAt = [&](int32_t r) { return picture.scanLine(topFirst ? r : h.height - 1 - r); };
   // A pixel of zero bytes, which every row after the end of the file is made of.
@@ -226,8 +227,7 @@ uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
         std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
   }
   work.bytes = in.offset();
-  if (in.failed()) return 0;
-  return FrameFromBitmap(picture.handle(), 0);
+  return FrameOfDecodedBitmap(in, picture.handle());
 }
 
 }  // namespace kpl::rastunes

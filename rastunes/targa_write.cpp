@@ -3,30 +3,38 @@
 #include <cstring>
 #include <vector>
 
+#include "header_fields.hpp"
 #include "kpl/platform/bitmap_object.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "targa.hpp"
+#include "targa_header.hpp"
 
 namespace kpl::rastunes {
 
-bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
+Outcome WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
   BitmapObject picture;
-  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes))) return false;
+  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes)))
+    return Refusal{"the frame is not a whole 24-bit picture"};
   const int32_t width = picture.width(), height = picture.height();
-  if (width > 65535 || height > 65535) return false;  // the header holds 16-bit sizes
+  // The header holds 16-bit sizes.
+  if (auto fits = SideAtMost("width", width, 65535); !fits) return fits;
+  if (auto fits = SideAtMost("height", height, 65535); !fits) return fits;
 
-  File file = File::Create(path);
-  if (!file) return false;
-  uint8_t header[18] = {};
-  header[0] = uint8_t(kTargaIdBytes);
-  header[2] = 2;
-  header[7] = 24;
-  PutLe16(header + 12, uint32_t(width));
-  PutLe16(header + 14, uint32_t(height));
-  header[16] = 24;
-  header[17] = 0x20;
+  auto created = CreateToWrite(path);
+  if (!created) return created.refusal();
+  File& file = *created;
+  TargaHeader header{};
+  header.idLength = uint8_t(kTargaIdBytes);
+  header.imageType = 2;  // true colour, not run-length coded
+  header.mapEntryBits = 24;
+  header.width = uint16_t(width);
+  header.height = uint16_t(height);
+  header.depth = 24;
+  header.descriptor = TargaHeader::kTopFirst;
+  uint8_t headerBytes[TargaHeader::kBytes] = {};
+  WriteFields(header, headerBytes);
   BufferedWriter out(file.descriptor());
-  out.write(header, sizeof header);
+  out.write(headerBytes, sizeof headerBytes);
   out.write(kTargaSignature, kTargaIdBytes);
   // Rows go out in bands that stay in the cache.
   constexpr int32_t kBandRows = 64;
@@ -34,11 +42,13 @@ bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
   std::vector<uint8_t> band(packed * kBandRows);
   for (int32_t top = 0; top < height; top += kBandRows) {
     const int32_t rows = std::min(kBandRows, height - top);
-    if (!picture.copyRows24(top, rows, band.data())) return false;
+    if (!picture.copyRows24(top, rows, band.data()))
+      return Refusal{"the frame's rows could not be read"};
     out.writeRows(band.data(), ptrdiff_t(packed), packed, size_t(rows));
   }
   const bool written = out.flush();
-  return file.close() && written;
+  if (!file.close() || !written) return WriteFailure();
+  return Done{};
 }
 
 }  // namespace kpl::rastunes

@@ -256,7 +256,7 @@ TEST_F(HostileFiles, ThePixelsAfterTheFileEndsAreFilledNotDecoded) {
       {"sgi run-length, rows past the end", kSgi, SgiTables(runLength, 0xFFFFFFF0, 0xFFFFFFFF, {}),
        0, Bgr{}},
   };
-  auto read = [](uint32_t type, const std::string& file, kpl::rastunes::StreamWork& work) {
+  auto readFile = [](uint32_t type, const std::string& file, kpl::rastunes::StreamWork& work) {
     switch (type) {
       case kPcx:
         return kpl::rastunes::ReadPcxPicture(file.c_str(), work);
@@ -271,8 +271,9 @@ TEST_F(HostileFiles, ThePixelsAfterTheFileEndsAreFilledNotDecoded) {
     const std::string file = path("short.bin");
     WriteBytes(file, c.file);
     kpl::rastunes::StreamWork work;
-    const uint32_t frame = owned(read(c.type, file, work));
-    ASSERT_NE(frame, 0u);
+    const auto read = readFile(c.type, file, work);
+    ASSERT_TRUE(read) << read.reason();
+    const uint32_t frame = owned(*read);
     EXPECT_LE(work.bytes, c.file.size() + c.lastLineBytes);
     const Picture p = PictureOfFrame(frame);
     EXPECT_EQ(p.pixels, std::vector<Bgr>(p.pixels.size(), c.rest));

@@ -77,7 +77,9 @@ TEST_F(SgiFiles, ChannelsGoToRedGreenBlueAndOneChannelIsGrey) {
   const std::string file = path("row.sgi");
   WriteBytes(file,
              Verbatim({.dimension = 1, .width = 3, .height = 9, .channels = 3}, {{{1, 2, 3}}}));
-  const Picture row = PictureOfFrame(owned(kpl::rastunes::ReadSgiPicture(file.c_str())));
+  const auto frame = kpl::rastunes::ReadSgiPicture(file.c_str());
+  ASSERT_TRUE(frame) << frame.reason();
+  const Picture row = PictureOfFrame(owned(*frame));
   EXPECT_EQ(row.width, 3);
   ASSERT_EQ(row.height, 1);
   EXPECT_EQ(row.at(2, 0), FromRgb(3, 3, 3));
