@@ -60,7 +60,7 @@ Refusable<Layout> Parse(const File& file) {
     if (!file.readAt(at, chunk, sizeof chunk)) {
       if (!unusableCommon.empty()) return Refusal{unusableCommon};
       return Refusal{!haveCommon ? "the file ends before a usable COMM chunk"
-                                 : "the file ends before an SSND chunk"};
+                                 : "the file ends before a usable SSND chunk"};
     }
     const uint32_t size = Be32(chunk + 4);
     const uint64_t body = at + 8;
@@ -71,9 +71,9 @@ Refusable<Layout> Parse(const File& file) {
       const CommonChunk common = ReadFields<CommonChunk>(c);
       const auto rate = DecodeRate(common.sampleRate);
       if (common.channels != 1 && common.channels != 2)
-        unusableCommon = std::to_string(common.channels) + " channels";
+        unusableCommon = Counted(common.channels, "channel");
       else if (common.bitsPerSample != 8 && common.bitsPerSample != 16)
-        unusableCommon = "samples of " + std::to_string(common.bitsPerSample) + " bits";
+        unusableCommon = "samples of " + Counted(common.bitsPerSample, "bit");
       else if (!rate)
         unusableCommon = "a sample rate of 2^30 or more";
       else if (common.sampleFrames > uint32_t(INT32_MAX))

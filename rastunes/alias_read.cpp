@@ -18,7 +18,7 @@ Refusable<PictureSize> readHeader(const File& file) {
   if (!file.readAt(0, bytes, sizeof bytes))
     return Refusal{"the file is shorter than the 10-byte header"};
   const AliasHeader h = ReadFields<AliasHeader>(bytes);
-  if (h.depth != 24) return Refusal{"pixels of " + std::to_string(h.depth) + " bits"};
+  if (h.depth != 24) return Refusal{"pixels of " + Counted(h.depth, "bit")};
   if (auto fits = SideAtMost("width", h.width, 32767); !fits) return fits.refusal();
   if (auto fits = SideAtMost("height", h.height, 32767); !fits) return fits.refusal();
   return PictureSize{h.width, h.height};

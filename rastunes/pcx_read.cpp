@@ -49,8 +49,8 @@ bool trueColour(const Header& h) {
 }
 
 Refusal linesTooShort(const Header& h, uint64_t bitsNeeded) {
-  return Refusal{"lines of " + std::to_string(h.bytesPerLine) + " bytes cannot hold " +
-                 std::to_string(h.width()) + " pixels (" + std::to_string(bitsNeeded) + " bits)"};
+  return Refusal{"lines of " + Counted(h.bytesPerLine, "byte") + " cannot hold " +
+                 Counted(h.width(), "pixel") + " (" + Counted(int64_t(bitsNeeded), "bit") + ")"};
 }
 
 // The kinds the reader decodes, with lines long enough for the picture and a frame of
@@ -69,8 +69,8 @@ Outcome decodable(const Header& h, uint64_t fileBytes) {
     return Done{};
   }
   if (trueColour(h)) return h.bytesPerLine >= width ? Outcome(Done{}) : linesTooShort(h, 8 * width);
-  return Refusal{std::to_string(h.bitsPerPixel) + " bits per pixel in " + std::to_string(h.planes) +
-                 (h.planes == 1 ? " plane" : " planes") + " are not read"};
+  return Refusal{"pixels of " + Counted(h.bitsPerPixel, "bit") + " in " +
+                 Counted(h.planes, "plane") + " are not read"};
 }
 
 // Reads and checks the header of an open file.

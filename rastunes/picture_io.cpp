@@ -35,6 +35,10 @@ Outcome SideAtMost(const char* side, int64_t value, int64_t most) {
   return Done{};
 }
 
+std::string Counted(int64_t count, const char* unit) {
+  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
 Refusable<File> OpenToRead(const char* path) {
   if (!path) return Refusal{"no file name"};
   File file = File::OpenForReading(path);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kpl/files/byte_order.hpp"
@@ -32,6 +33,9 @@ bool FrameFits(int64_t width, int64_t height);
 Outcome FrameFitsOrWhy(int64_t width, int64_t height);
 // A side a header field must hold: refused as "width 70000 exceeds 65535".
 Outcome SideAtMost(const char* side, int64_t value, int64_t most);
+
+// "1 bit", "24 bits": a count and its unit, for the reasons a reader gives.
+std::string Counted(int64_t count, const char* unit);
 
 // The file to read or to write, or the system's reason it could not be opened or created.
 Refusable<File> OpenToRead(const char* path);

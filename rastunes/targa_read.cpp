@@ -16,23 +16,20 @@ namespace {
 
 using Header = TargaHeader;
 
-std::string number(unsigned v) {
-  return std::to_string(v);
-}
-
 // The header step's check. Type 4 and depths 1 and 4 pass it, though no picture read decodes
 // them.
 Outcome plausible(const Header& h) {
   const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 4 || h.imageType == 9 ||
                     h.imageType == 10 || h.imageType == 11;
-  if (!type) return Refusal{"image type " + number(h.imageType) + " is not a picture type read"};
+  if (!type)
+    return Refusal{"image type " + std::to_string(h.imageType) + " is not a picture type read"};
   const bool depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 ||
                      h.depth == 24 || h.depth == 32;
-  if (!depth) return Refusal{"pixels of " + number(h.depth) + " bits"};
+  if (!depth) return Refusal{"pixels of " + Counted(h.depth, "bit")};
   if (auto fits = SideAtMost("width", h.width, 32767); !fits) return fits;
   if (auto fits = SideAtMost("height", h.height, 32767); !fits) return fits;
   if (h.mapEntryBits > 32)
-    return Refusal{"colour map entries of " + number(h.mapEntryBits) + " bits"};
+    return Refusal{"colour map entries of " + Counted(h.mapEntryBits, "bit")};
   if (h.descriptor & 0xC0) return Refusal{"interleaved rows (descriptor bits 0xC0)"};
   return Done{};
 }
@@ -42,7 +39,7 @@ Outcome plausible(const Header& h) {
 Outcome decodable(const Header& h) {
   if (auto ok = plausible(h); !ok) return ok;
   if (h.imageType == 4) return Refusal{"image type 4 is not decoded"};
-  if (h.depth < 8) return Refusal{"pixels of " + number(h.depth) + " bits are not decoded"};
+  if (h.depth < 8) return Refusal{"pixels of " + Counted(h.depth, "bit") + " are not decoded"};
   return FrameFitsOrWhy(h.width, h.height);
 }
 

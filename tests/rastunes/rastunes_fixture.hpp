@@ -3,6 +3,7 @@
 // back what the module writes and loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "file_bytes.hpp"
 #include "kpl/platform/blocks.hpp"
 #include "kpl/platform/memory.h"
+#include "kpl/platform/refusal.h"
 #include "kpl/support/dib_lib.hpp"
 #include "kpl/support/tessal_plug.hpp"
 #include "module_test_base.hpp"
@@ -28,6 +30,13 @@ inline constexpr uint32_t kPcx = 0, kTarga = 1, kAlias = 2, kAli = 3, kSgi = 4, 
                           kRgba = 7, kAiff = 8, kAif = 9;
 
 using file_bytes::Bytes;
+
+// The reason the module left for its last refusal on this thread, taken; "" when none.
+inline std::string TakeRefusalText() {
+  char reason[1024];
+  const size_t length = KplTakeRefusal(reason, sizeof reason);
+  return std::string(reason, std::min(length, sizeof reason - 1));
+}
 
 // Blue, green, red of one pixel; pictures are top row first.
 struct Bgr {
