@@ -12,6 +12,7 @@
 
 #include "kpl/files/byte_order.hpp"
 #include "kpl/files/file.hpp"
+#include "kpl/platform/blocks.hpp"
 #include "kpl/support/refusal.hpp"
 
 namespace kpl::rastunes {
@@ -74,6 +75,12 @@ class ZeroFillReader {
   // The bytes served so far, zeros past the end included.
   uint64_t offset() const { return end_ - (kBufferBytes - position_); }
 
+  // The bytes buffered and not yet served, and where they start: a decoder may take them
+  // directly, then advance past what it used.
+  size_t buffered() const { return kBufferBytes - position_; }
+  const uint8_t* cursor() const { return buffer_.data() + position_; }
+  void advance(size_t bytes) { position_ += bytes; }
+
   uint8_t next() {
     if (position_ == kBufferBytes) refill();
     return buffer_[position_++];
@@ -109,6 +116,26 @@ class ZeroFillReader {
   uint64_t end_ = 0;  // the stream offset just past the buffer
   bool atEnd_ = false;
   bool failed_ = false;
+};
+
+// The 24-bit frame a picture read hands out, decoded in place: the bitmap header, the rows
+// bottom-up with their padding zeroed, and the 4 spare bytes after them that frames made
+// from bitmaps carry (FrameFromBitmap), so that every reader hands out frames of one size.
+class HandedFrame {
+ public:
+  HandedFrame(int32_t width, int32_t height);
+  explicit operator bool() const { return pixels_ != nullptr; }
+  // Row y counted from the top.
+  uint8_t* row(int32_t y) const { return pixels_ + rowBytes_ * size_t(height_ - 1 - y); }
+  // The frame, once `in` read its picture without a failure.
+  Refusable<uint32_t> release(const ZeroFillReader& in);
+
+ private:
+  OwnedBlock block_;
+  std::optional<BlockLock> lock_;
+  uint8_t* pixels_ = nullptr;
+  int32_t height_ = 0;
+  size_t rowBytes_ = 0;
 };
 
 // The frame of a picture decoded into `bitmap` through `in`, unless reading failed.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "header_fields.hpp"
-#include "kpl/platform/bitmap_object.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "targa.hpp"
 #include "targa_header.hpp"
@@ -87,26 +86,37 @@ class PixelConverter {
   void convert(const uint8_t* src, uint8_t* out, size_t count) const {
     switch (depth_) {
       case 8:
-        for (size_t x = 0; x < count; ++x, out += 3)
-          std::memcpy(out, bgr_[src[x]].data(), 3);
-        break;
+        return convertAs<1>(src, out, count);
       case 16:
-        for (size_t x = 0; x < count; ++x, out += 3, src += 2) {
-          const unsigned v = src[0] | src[1] << 8;
-          out[0] = uint8_t((v & 31) * 8);
-          out[1] = uint8_t(((v >> 5) & 31) * 8);
-          out[2] = uint8_t(((v >> 10) & 31) * 8);
-        }
-        break;
+        return convertAs<2>(src, out, count);
       case 24:
-        std::memcpy(out, src, count * 3);
-        break;
-      default:  // 32: the fourth byte is dropped
-        for (size_t x = 0; x < count; ++x, out += 3, src += 4) {
-          out[0] = src[0];
-          out[1] = src[1];
-          out[2] = src[2];
-        }
+        return convertAs<3>(src, out, count);
+      default:
+        return convertAs<4>(src, out, count);
+    }
+  }
+
+  // The same for pixels of `Bytes` bytes, known where the caller is compiled.
+  template <size_t Bytes>
+  void convertAs(const uint8_t* src, uint8_t* out, size_t count) const {
+    if constexpr (Bytes == 1) {
+      for (size_t x = 0; x < count; ++x, out += 3)
+        std::memcpy(out, bgr_[src[x]].data(), 3);
+    } else if constexpr (Bytes == 2) {
+      for (size_t x = 0; x < count; ++x, out += 3, src += 2) {
+        const unsigned v = src[0] | src[1] << 8;
+        out[0] = uint8_t((v & 31) * 8);
+        out[1] = uint8_t(((v >> 5) & 31) * 8);
+        out[2] = uint8_t(((v >> 10) & 31) * 8);
+      }
+    } else if constexpr (Bytes == 3) {
+      std::memcpy(out, src, count * 3);
+    } else {  // the fourth byte is dropped
+      for (size_t x = 0; x < count; ++x, out += 3, src += 4) {
+        out[0] = src[0];
+        out[1] = src[1];
+        out[2] = src[2];
+      }
     }
   }
 
@@ -115,7 +125,64 @@ class PixelConverter {
   std::array<std::array<uint8_t, 3>, 256> bgr_;
 };
 
-// One row of stored pixels, run-length coded or not; packets never carry into the next row.
+// Sets `count` pixels to `colour`: runs are short, so whole groups of 16 pixels are stored
+// from a ready pattern rather than copied one from another.
+void fillRun(uint8_t* out, size_t count, const uint8_t* colour) {
+  size_t i = 0;
+  if (count >= 16) {
+    uint8_t pattern[48];
+    for (size_t k = 0; k < 48; k += 3)
+      std::memcpy(pattern + k, colour, 3);
+    for (; i + 16 <= count; i += 16)
+      std::memcpy(out + 3 * i, pattern, sizeof pattern);
+  }
+  for (; i < count; ++i)
+    std::memcpy(out + 3 * i, colour, 3);
+}
+
+// One run-length row of pixels of `Bytes` bytes; packets never carry into the next row. A
+// packet that lies whole in the reader's buffer is decoded from there; one across its end goes
+// through the reader's calls, which zero-fill past the end of the file.
+template <size_t Bytes>
+void readRunLengthRow(ZeroFillReader& in, const PixelConverter& pixels, size_t width,
+                      std::vector<uint8_t>& stored, uint8_t* row) {
+  constexpr size_t kLongestPacket = 1 + 128 * Bytes;
+  size_t x = 0;
+  while (x < width) {
+    uint8_t* out = row + 3 * x;
+    uint8_t colour[3];
+    if (in.buffered() >= kLongestPacket) {
+      const uint8_t* p = in.cursor();
+      const size_t count = (p[0] & 0x7F) + 1u;
+      const size_t kept = std::min(count, width - x);
+      if (p[0] & 0x80) {
+        pixels.convertAs<Bytes>(p + 1, colour, 1);
+        fillRun(out, kept, colour);
+        in.advance(1 + Bytes);
+      } else {
+        pixels.convertAs<Bytes>(p + 1, out, kept);
+        in.advance(1 + count * Bytes);
+      }
+      x += kept;
+      continue;
+    }
+    const uint8_t h = in.next();
+    const size_t count = (h & 0x7F) + 1u;
+    const size_t kept = std::min(count, width - x);
+    if (h & 0x80) {
+      uint8_t value[Bytes];
+      in.read(value, Bytes);
+      pixels.convertAs<Bytes>(value, colour, 1);
+      fillRun(out, kept, colour);
+    } else {
+      in.read(stored.data(), count * Bytes);
+      pixels.convertAs<Bytes>(stored.data(), out, kept);
+    }
+    x += kept;
+  }
+}
+
+// One row of stored pixels, run-length coded or not.
 void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, size_t width,
              std::vector<uint8_t>& stored, uint8_t* row) {
   const size_t bpp = pixels.bytesPerPixel();
@@ -128,29 +195,15 @@ void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, siz
     pixels.convert(stored.data(), row, width);
     return;
   }
-  size_t x = 0;
-  uint8_t value[4];
-  uint8_t colour[3];
-  while (x < width) {
-    const uint8_t h = in.next();
-    const size_t count = (h & 0x7F) + 1u;
-    const size_t kept = std::min(count, width - x);
-    uint8_t* out = row + 3 * x;
-    if (h & 0x80) {
-      in.read(value, bpp);
-      pixels.convert(value, colour, 1);
-      for (size_t i = 0; i < kept; ++i, out += 3) {
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
-      }
-    } else if (bpp == 3 && kept == count) {
-      in.read(out, count * 3);  // stored as the row keeps it
-    } else {
-      in.read(stored.data(), count * bpp);
-      pixels.convert(stored.data(), out, kept);
-    }
-    x += kept;
+  switch (bpp) {
+    case 1:
+      return readRunLengthRow<1>(in, pixels, width, stored, row);
+    case 2:
+      return readRunLengthRow<2>(in, pixels, width, stored, row);
+    case 3:
+      return readRunLengthRow<3>(in, pixels, width, stored, row);
+    default:
+      return readRunLengthRow<4>(in, pixels, width, stored, row);
   }
 }
 
@@ -187,10 +240,8 @@ Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work) {
     for (int i = 0; i < 256; ++i)
       palette[i].fill(uint8_t(i * 63 / 255));
 
-  BitmapObject picture;
-  if (!picture.setSize(h.width, h.height, PixelFormat::k24Bit,
-                       BitmapObject::Contents::kWrittenByCaller))
-    return NoMemoryFor(h.width, h.height);
+  HandedFrame picture(h.width, h.height);
+  if (!picture) return NoMemoryFor(h.width, h.height);
   const PixelConverter pixels(h.depth, palette);
   const bool encoded = h.imageType >= 9;
   const bool topFirst = h.descriptor & Header::kTopFirst;
@@ -199,13 +250,13 @@ Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work) {
   std::vector<uint8_t> stored(128 * 4 + width * pixels.bytesPerPixel());
   if (!encoded && h.depth == 24 && !mirrored && h.height > 1) {
     // Stored exactly as the picture keeps its rows: read them in place.
-    const ptrdiff_t down = picture.scanLine(1) - picture.scanLine(0);
-    in.readRows(picture.scanLine(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
+    const ptrdiff_t down = picture.row(1) - picture.row(0);
+    in.readRows(picture.row(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
                 h.height);
     work.bytes = in.offset();
-    return FrameOfDecodedBitmap(in, picture.handle());
+    return picture.release(in);
   }
-  auto rowAt = [&](int32_t r) { return picture.scanLine(topFirst ? r : h.height - 1 - r); };
+  auto rowAt = [&](int32_t r) { return picture.row(topFirst ? r : h.height - 1 - r); };
   // A pixel of zero bytes, which every row after the end of the file is made of.
   const uint8_t zero[4] = {};
   uint8_t zeroColour[3];
@@ -224,7 +275,7 @@ Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work) {
         std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
   }
   work.bytes = in.offset();
-  return FrameOfDecodedBitmap(in, picture.handle());
+  return picture.release(in);
 }
 
 }  // namespace kpl::rastunes
