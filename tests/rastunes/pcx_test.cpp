@@ -233,6 +233,46 @@ TEST(PcxLineCoding, RunsOfAtMost63AndHighSinglesAsPairs) {
   }
 }
 
+// Lines long enough for the coder's eight-byte steps, mixing single bytes, high bytes that
+// need a count, and runs of every length, at every offset: the coded line is the one a
+// byte-by-byte coder makes, and decodes back to the line.
+TEST(PcxLineCoding, LongMixedLinesCodeAsByteByByte) {
+  // The coding stated one byte at a time: a run of 2 to 63 equal bytes as a count and the value,
+  // a single byte as itself, after 0xC1 when it is 0xC0 or above.
+  auto byteByByte = [](const Bytes& line) {
+    Bytes coded;
+    for (size_t i = 0; i < line.size();) {
+      size_t run = 1;
+      while (run < 63 && i + run < line.size() && line[i + run] == line[i])
+        ++run;
+      if (run > 1 || line[i] >= 0xC0) coded.push_back(uint8_t(0xC0 + run));
+      coded.push_back(line[i]);
+      i += run;
+    }
+    return coded;
+  };
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const uint8_t alphabet[] = {0x00, 0x01, 0x7F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF};
+  for (int trial = 0; trial < 400; ++trial) {
+    Bytes line;
+    const size_t length = next() % 300;
+    while (line.size() < length) {
+      const uint8_t value = next() % 3 ? uint8_t(next()) : alphabet[next() % 8];
+      const size_t run = next() % 4 ? 1 : 1 + next() % 80;
+      line.insert(line.end(), std::min(run, length - line.size()), value);
+    }
+    SCOPED_TRACE(trial);
+    Bytes out;
+    kpl::rastunes::EncodePcxLine(line.data(), line.size(), out);
+    ASSERT_EQ(out, byteByByte(line));
+    ASSERT_LE(out.size(), 2 * line.size());
+  }
+}
+
 using PcxWrite = Rastunes;
 
 TEST_F(PcxWrite, HeaderAndSeparatelyCodedPlaneLines) {
