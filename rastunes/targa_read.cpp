@@ -110,7 +110,13 @@ class PixelConverter {
         out[2] = uint8_t(((v >> 10) & 31) * 8);
       }
     } else if constexpr (Bytes == 3) {
-      std::memcpy(out, src, count * 3);
+      // Packets hold at most 128 pixels: copies of fixed size, 16 pixels at a time, beat a
+      // string move's start-up for them.
+      size_t x = 0;
+      for (; x + 16 <= count; x += 16)
+        std::memcpy(out + 3 * x, src + 3 * x, 48);
+      for (; x < count; ++x)
+        std::memcpy(out + 3 * x, src + 3 * x, 3);
     } else {  // the fourth byte is dropped
       for (size_t x = 0; x < count; ++x, out += 3, src += 4) {
         out[0] = src[0];
