@@ -33,11 +33,9 @@ size_t encodeRow(const uint8_t* pixel, size_t width, uint8_t* out) {
 }  // namespace
 
 Outcome WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes) {
-  const auto frame = ViewFrame24(frame24, bytes);
-  if (!frame) return Refusal{"the frame is not a whole 24-bit picture"};
   // The header holds 16-bit sizes: a larger frame cannot be described.
-  if (auto fits = SideAtMost("width", frame->width, 65535); !fits) return fits;
-  if (auto fits = SideAtMost("height", frame->height, 65535); !fits) return fits;
+  const auto frame = ViewFrameToWrite(frame24, bytes, 65535);
+  if (!frame) return frame.refusal();
   const size_t width = size_t(frame->width), height = size_t(frame->height);
 
   auto created = CreateToWrite(path);
@@ -47,10 +45,8 @@ Outcome WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes)
   header.width = uint16_t(width);
   header.height = uint16_t(height);
   header.depth = 24;
-  uint8_t headerBytes[AliasHeader::kBytes] = {};
-  WriteFields(header, headerBytes);
   BufferedWriter out(file.descriptor());
-  out.write(headerBytes, sizeof headerBytes);
+  WriteHeader(out, header);
   std::vector<uint8_t> packets(width * 4);  // a row never codes to more than a packet a pixel
   for (size_t y = 0; y < height; ++y)
     out.write(packets.data(),

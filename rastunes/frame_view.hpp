@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "kpl/support/dib_lib.hpp"
+#include "picture_io.hpp"
 
 namespace kpl::rastunes {
 
@@ -24,6 +25,17 @@ inline std::optional<Frame24View> ViewFrame24(const void* frame24, uint64_t byte
   if (bytes < uint64_t(h.size) + rowBytes * uint64_t(h.height)) return std::nullopt;
   return Frame24View{h.width, h.height, size_t(rowBytes),
                      static_cast<const uint8_t*>(frame24) + h.size};
+}
+
+// The frame a writer takes: a whole 24-bit frame whose sides a header field of the format holds
+// (at most `mostSide`), or why not.
+inline Refusable<Frame24View> ViewFrameToWrite(const void* frame24, uint64_t bytes,
+                                               int64_t mostSide) {
+  const auto frame = ViewFrame24(frame24, bytes);
+  if (!frame) return Refusal{"the frame is not a whole 24-bit picture"};
+  if (auto fits = SideAtMost("width", frame->width, mostSide); !fits) return fits.refusal();
+  if (auto fits = SideAtMost("height", frame->height, mostSide); !fits) return fits.refusal();
+  return *frame;
 }
 
 }  // namespace kpl::rastunes

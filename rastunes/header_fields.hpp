@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "kpl/files/byte_order.hpp"
+#include "picture_io.hpp"
 
 namespace kpl::rastunes {
 
@@ -53,6 +54,14 @@ void WriteFields(const Header& header, uint8_t* raw) {
     else
       Header::kBigEndian ? bytes::PutBe32(p, uint32_t(field)) : bytes::PutLe32(p, uint32_t(field));
   });
+}
+
+// Writes the header's bytes first in a file: the fields described, zeros between them.
+template <class Header>
+void WriteHeader(BufferedWriter& out, const Header& header) {
+  uint8_t raw[Header::kBytes] = {};
+  WriteFields(header, raw);
+  out.write(raw, sizeof raw);
 }
 
 }  // namespace kpl::rastunes

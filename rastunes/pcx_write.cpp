@@ -122,13 +122,11 @@ constexpr uint64_t kLargestPictureBytes = uint64_t{1} << 31;
 }  // namespace
 
 Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
-  const auto frame = ViewFrame24(frame24, bytes);
-  if (!frame) return Refusal{"the frame is not a whole 24-bit picture"};
+  // The header holds width - 1 and height - 1 in 16 bits.
+  const auto frame = ViewFrameToWrite(frame24, bytes, 65536);
+  if (!frame) return frame.refusal();
   const int32_t width = frame->width, height = frame->height;
   if (width <= 0 || height <= 0) return FrameFitsOrWhy(width, height);
-  // The header holds width - 1 and height - 1 in 16 bits.
-  if (auto fits = SideAtMost("width", width, 65536); !fits) return fits;
-  if (auto fits = SideAtMost("height", height, 65536); !fits) return fits;
   if (uint64_t(width * 3 + 1) / 2 * 2 * uint64_t(height) > kLargestPictureBytes)
     return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels exceeds the largest that is written (2 GiB)"};
@@ -151,11 +149,9 @@ Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
   header.planes = 3;
   header.bytesPerLine = uint16_t(width);
   header.paletteInfo = 1;
-  uint8_t headerBytes[PcxHeader::kBytes] = {};
-  WriteFields(header, headerBytes);
 
   BufferedWriter out(file.descriptor());
-  out.write(headerBytes, sizeof headerBytes);
+  WriteHeader(out, header);
   std::vector<uint8_t> planes(size_t(width) * 3);
   std::vector<uint8_t> coded(planes.size() * 2);  // a line never codes to more than twice its bytes
   uint8_t *red = planes.data(), *green = red + width, *blue = green + width;

@@ -13,11 +13,9 @@
 namespace kpl::rastunes {
 
 Outcome WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
-  const auto frame = ViewFrame24(frame24, bytes);
-  if (!frame) return Refusal{"the frame is not a whole 24-bit picture"};
   // The header holds 16-bit sizes: a larger frame cannot be described.
-  if (auto fits = SideAtMost("width", frame->width, 65535); !fits) return fits;
-  if (auto fits = SideAtMost("height", frame->height, 65535); !fits) return fits;
+  const auto frame = ViewFrameToWrite(frame24, bytes, 65535);
+  if (!frame) return frame.refusal();
   const size_t width = size_t(frame->width), height = size_t(frame->height);
 
   SgiHeader header{};
@@ -30,8 +28,6 @@ Outcome WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
   header.maximum = 255;
   static_assert(sizeof kSgiSignature <= sizeof header.name);
   std::memcpy(header.name, kSgiSignature, sizeof kSgiSignature);
-  uint8_t headerBytes[SgiHeader::kBytes] = {};
-  WriteFields(header, headerBytes);
 
   // The red, green and blue planes, each from the bottom row up, split in one pass.
   const size_t plane = width * height;
@@ -53,7 +49,7 @@ Outcome WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
   if (!created) return created.refusal();
   File& file = *created;
   BufferedWriter out(file.descriptor());
-  out.write(headerBytes, sizeof headerBytes);
+  WriteHeader(out, header);
   if (plane > 0) out.writeRows(planes.data(), ptrdiff_t(plane), plane, 3);
   const bool written = out.flush();
   if (file.close() && written) return Done{};

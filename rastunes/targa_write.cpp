@@ -31,10 +31,8 @@ Outcome WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes)
   header.height = uint16_t(height);
   header.depth = 24;
   header.descriptor = TargaHeader::kTopFirst;
-  uint8_t headerBytes[TargaHeader::kBytes] = {};
-  WriteFields(header, headerBytes);
   BufferedWriter out(file.descriptor());
-  out.write(headerBytes, sizeof headerBytes);
+  WriteHeader(out, header);
   out.write(kTargaSignature, kTargaIdBytes);
   // Rows go out in bands that stay in the cache.
   constexpr int32_t kBandRows = 64;
