@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "header_fields.hpp"
-#include "kpl/platform/bitmap_object.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "pcx.hpp"
 #include "pcx_header.hpp"
@@ -169,10 +168,8 @@ Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work) {
     for (int c = 0; c < 3; ++c)
       bgr[i][2 - c] = uint8_t(4 * palette[i][c] + 3);
 
-  BitmapObject picture;
-  if (!picture.setSize(h.width(), h.height(), PixelFormat::k24Bit,
-                       BitmapObject::Contents::kWrittenByCaller))
-    return NoMemoryFor(h.width(), h.height());
+  HandedFrame picture(h.width(), h.height());
+  if (!picture) return NoMemoryFor(h.width(), h.height());
   const size_t bpl = h.bytesPerLine;
   std::vector<uint8_t> line(size_t(h.planes) * bpl);
   ZeroFillReader in(file.descriptor());
@@ -184,12 +181,12 @@ Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work) {
   for (int32_t y = 0; y < h.height(); ++y) {
     if (in.exhausted()) {
       // Past the end of the file every line is zeros: no need to decode them.
-      FillRows([&](size_t i) { return picture.scanLine(y + int32_t(i)); }, size_t(h.height() - y),
-               width, zeroColour);
+      FillRows([&](size_t i) { return picture.row(y + int32_t(i)); }, size_t(h.height() - y), width,
+               zeroColour);
       break;
     }
     decodeLine(in, line.data(), line.size());
-    uint8_t* row = picture.scanLine(y);
+    uint8_t* row = picture.row(y);
     if (trueColour(h)) {
       const uint8_t *red = line.data(), *green = red + bpl, *blue = green + bpl;
       for (size_t x = 0; x < width; ++x, row += 3) {
@@ -211,7 +208,7 @@ Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work) {
     }
   }
   work.bytes = in.offset();
-  return FrameOfDecodedBitmap(in, picture.handle());
+  return picture.release(in);
 }
 
 }  // namespace kpl::rastunes

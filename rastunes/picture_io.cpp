@@ -99,13 +99,6 @@ Refusable<uint32_t> HandedFrame::release(const ZeroFillReader& in) {
   return block_.release();
 }
 
-Refusable<uint32_t> FrameOfDecodedBitmap(const ZeroFillReader& in, uint32_t bitmap) {
-  if (in.failed()) return ReadFailure();
-  const uint32_t frame = FrameFromBitmap(bitmap, 0);
-  if (!frame) return Refusal{"no memory for the frame"};
-  return frame;
-}
-
 Refusal WriteFailure() {
   return Refusal{"the file could not be written in full"};
 }

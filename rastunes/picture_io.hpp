@@ -119,8 +119,8 @@ class ZeroFillReader {
 };
 
 // The 24-bit frame a picture read hands out, decoded in place: the bitmap header, the rows
-// bottom-up with their padding zeroed, and the 4 spare bytes after them that frames made
-// from bitmaps carry (FrameFromBitmap), so that every reader hands out frames of one size.
+// bottom-up with their padding zeroed, and 4 spare bytes after them: the PCX and Targa
+// readers have always handed out frames of that size (made from bitmaps, which add them).
 class HandedFrame {
  public:
   HandedFrame(int32_t width, int32_t height);
@@ -137,9 +137,6 @@ class HandedFrame {
   int32_t height_ = 0;
   size_t rowBytes_ = 0;
 };
-
-// The frame of a picture decoded into `bitmap` through `in`, unless reading failed.
-Refusable<uint32_t> FrameOfDecodedBitmap(const ZeroFillReader& in, uint32_t bitmap);
 
 // Sets `count` pixels of blue, green, red to `pixel`.
 void FillPixels(uint8_t* out, size_t count, const uint8_t* pixel);
