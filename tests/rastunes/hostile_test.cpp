@@ -33,7 +33,9 @@ TEST_F(HostileFiles, RefusedOrDecodedWithinTheHeader) {
     TakeRefusalText();
     const auto p = loadBytes(c.type, c.file);
     ASSERT_EQ(p.has_value(), c.refusal == kLoads);
-    if (!p) EXPECT_EQ(TakeRefusalText(), c.refusal);
+    if (!p) {
+      EXPECT_EQ(TakeRefusalText(), c.refusal);
+    }
     if (p) {
       EXPECT_EQ(p->width, c.width);
       EXPECT_EQ(p->height, c.height);
@@ -280,7 +282,9 @@ TEST_F(HostileSound, LyingHeadersFailOrStayInsideTheFile) {
     SCOPED_TRACE(c.what);
     const auto [parsed, blocks] = readAll(c.file);
     EXPECT_EQ(parsed, c.refusal == kLoads);
-    if (!parsed) EXPECT_EQ(headerRefusal, c.refusal);
+    if (!parsed) {
+      EXPECT_EQ(headerRefusal, c.refusal);
+    }
     EXPECT_LE(blocks, 1);
   }
   // A block size no buffer can hold, or larger than any second of sound: the stream does not
