@@ -3,7 +3,6 @@
 // its index, name and pattern and routes it to the calls of its format's family
 // (single-image or streaming sound).
 #include <cstdint>
-#include <span>
 
 #include "kpl/support/plug_hdr.hpp"
 #include "kpl/support/type_routing.hpp"
@@ -11,15 +10,6 @@
 
 namespace kpl::rastunes {
 
-struct FileType {
-  const char* name;
-  const char* pattern;
-  // The calls of the type's format; the types of one format stand together in the list.
-  const TypeOps& (*calls)();
-};
-
-// The type list, in the order of the indexes.
-std::span<const FileType> FileTypes();
 // The index of the first type whose calls are `calls`: a call's variant counts from there.
 uint32_t FirstIndexOf(const TypeOps& (*calls)());
 // The module-wide name buffer of a type, filled when the module starts; null out of range.

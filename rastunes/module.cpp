@@ -12,6 +12,13 @@
 namespace kpl::rastunes {
 namespace {
 
+struct FileType {
+  const char* name;
+  const char* pattern;
+  // The calls of the type's format.
+  const TypeOps& (*calls)();
+};
+
 // Every type of the module, in the order of its index. A format's types stand together.
 constexpr FileType kTypes[] = {
     {"PCX files (*.PCX)", "*.PCX", PictureType<kPcxFormat>},
@@ -51,10 +58,6 @@ std::vector<TypeRange> rangesOfTheList() {
 }
 
 }  // namespace
-
-std::span<const FileType> FileTypes() {
-  return kTypes;
-}
 
 uint32_t FirstIndexOf(const TypeOps& (*calls)()) {
   uint32_t i = 0;
