@@ -213,6 +213,7 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
     bool header = false, picture = false;
     bool recorded = false;
     int32_t width = 0, height = 0;
+    std::string pictureRefusal;  // the reason the picture read gave for refusing
   };
   TwoSteps twoSteps(uint32_t type, const Bytes& bytes) {
     const std::string file = path("steps.bin");
@@ -242,7 +243,9 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
       }
     }
     const uint32_t reader = instance(type);
+    TakeRefusalText();
     answer.picture = m().piLocalLoadData(type, reader, 1, name.data()) == -1;
+    answer.pictureRefusal = TakeRefusalText();
     owned(m().piLocalGetData(type, reader));
     return answer;
   }
@@ -251,9 +254,10 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
   struct StepCase {
     const char* what;
     Bytes file;
-    bool header;            // mode 0's answer
-    int32_t width, height;  // in the format record
-    bool picture;           // mode 1's answer
+    bool header;                    // mode 0's answer
+    int32_t width, height;          // in the format record
+    bool picture;                   // mode 1's answer
+    const char* refusal = nullptr;  // when set, the reason mode 1 gives for refusing
   };
   // `recordsAlways`: the format makes its record before it judges the header.
   void expectSteps(uint32_t type, const std::vector<StepCase>& cases, bool recordsAlways = false) {
@@ -267,6 +271,9 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
         EXPECT_EQ(got.height, c.height);
       }
       EXPECT_EQ(got.picture, c.picture);
+      if (!c.picture && c.refusal) {
+        EXPECT_EQ(got.pictureRefusal, c.refusal);
+      }
     }
   }
 
