@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "kpl/support/dib_lib.hpp"
 #include "picture_io.hpp"
@@ -36,6 +37,21 @@ inline Refusable<Frame24View> ViewFrameToWrite(const void* frame24, uint64_t byt
   if (auto fits = SideAtMost("width", frame->width, mostSide); !fits) return fits.refusal();
   if (auto fits = SideAtMost("height", frame->height, mostSide); !fits) return fits.refusal();
   return *frame;
+}
+
+// The frame the PCX and Targa writers take: as ViewFrameToWrite, and besides at least one pixel
+// and, with rows of an even number of bytes, at most 2 GiB (what a device bitmap holds).
+inline Refusable<Frame24View> ViewBitmapSizedFrameToWrite(const void* frame24, uint64_t bytes,
+                                                          int64_t mostSide) {
+  auto frame = ViewFrameToWrite(frame24, bytes, mostSide);
+  if (!frame) return frame;
+  const int64_t width = frame->width, height = frame->height;
+  if (width <= 0 || height <= 0) return FrameFitsOrWhy(width, height).refusal();
+  constexpr uint64_t kLargestBytes = uint64_t{1} << 31;
+  if (uint64_t(width * 3 + 1) / 2 * 2 * uint64_t(height) > kLargestBytes)
+    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels exceeds the largest that is written (2 GiB)"};
+  return frame;
 }
 
 }  // namespace kpl::rastunes

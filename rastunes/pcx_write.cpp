@@ -113,23 +113,11 @@ void EncodePcxLine(const uint8_t* line, size_t bytes, std::vector<uint8_t>& out)
   out.resize(before + EncodePcxLine(line, bytes, out.data() + before));
 }
 
-namespace {
-
-// What the writer takes at most, with rows of an even number of bytes: larger pictures were
-// never written.
-constexpr uint64_t kLargestPictureBytes = uint64_t{1} << 31;
-
-}  // namespace
-
 Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
   // The header holds width - 1 and height - 1 in 16 bits.
-  const auto frame = ViewFrameToWrite(frame24, bytes, 65536);
+  const auto frame = ViewBitmapSizedFrameToWrite(frame24, bytes, 65536);
   if (!frame) return frame.refusal();
   const int32_t width = frame->width, height = frame->height;
-  if (width <= 0 || height <= 0) return FrameFitsOrWhy(width, height);
-  if (uint64_t(width * 3 + 1) / 2 * 2 * uint64_t(height) > kLargestPictureBytes)
-    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels exceeds the largest that is written (2 GiB)"};
   // A 24-bit picture has no palette: both palette areas stay zero.
   const std::array<uint8_t, 768> palette{};
 

@@ -1,24 +1,16 @@
 // Writing Targa pictures: uncompressed 24-bit, top row first, signed in the image ID.
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
+#include "frame_view.hpp"
 #include "header_fields.hpp"
-#include "kpl/platform/bitmap_object.hpp"
-#include "kpl/support/dib_lib.hpp"
 #include "targa.hpp"
 #include "targa_header.hpp"
 
 namespace kpl::rastunes {
 
 Outcome WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes) {
-  BitmapObject picture;
-  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes)))
-    return Refusal{"the frame is not a whole 24-bit picture"};
-  const int32_t width = picture.width(), height = picture.height();
   // The header holds 16-bit sizes.
-  if (auto fits = SideAtMost("width", width, 65535); !fits) return fits;
-  if (auto fits = SideAtMost("height", height, 65535); !fits) return fits;
+  const auto frame = ViewBitmapSizedFrameToWrite(frame24, bytes, 65535);
+  if (!frame) return frame.refusal();
+  const int32_t width = frame->width, height = frame->height;
 
   auto created = CreateToWrite(path);
   if (!created) return created.refusal();
@@ -34,16 +26,9 @@ Outcome WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes)
   BufferedWriter out(file.descriptor());
   WriteHeader(out, header);
   out.write(kTargaSignature, kTargaIdBytes);
-  // Rows go out in bands that stay in the cache.
-  constexpr int32_t kBandRows = 64;
-  const size_t packed = size_t(width) * 3;
-  std::vector<uint8_t> band(packed * kBandRows);
-  for (int32_t top = 0; top < height; top += kBandRows) {
-    const int32_t rows = std::min(kBandRows, height - top);
-    if (!picture.copyRows24(top, rows, band.data()))
-      return Refusal{"the frame's rows could not be read"};
-    out.writeRows(band.data(), ptrdiff_t(packed), packed, size_t(rows));
-  }
+  // The rows go out from where they lie, top row first: the frame keeps it last in memory.
+  out.writeRows(frame->rowFromBottom(size_t(height - 1)), -ptrdiff_t(frame->rowBytes),
+                size_t(width) * 3, size_t(height));
   const bool written = out.flush();
   if (!file.close() || !written) return WriteFailure();
   return Done{};
