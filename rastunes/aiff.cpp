@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "aiff_common.hpp"
+#include "header_fields.hpp"
 #include "kpl/support/tessal_plug.hpp"
 #include "picture_io.hpp"
 
@@ -38,41 +41,56 @@ using bytes::IsFourCC;
 
 }  // namespace
 
-std::optional<Layout> Parse(const File& file) {
+Refusable<Layout> Parse(const File& file) {
   const auto size = file.size();
-  if (!size) return std::nullopt;
+  if (!size) return Refusal{"not a regular file"};
   const uint64_t fileEnd = *size;
   uint8_t form[12];
-  if (!file.readAt(0, form, sizeof form) || !IsFourCC(form, "FORM") || !IsFourCC(form + 8, "AIFF"))
-    return std::nullopt;
+  if (!file.readAt(0, form, sizeof form))
+    return Refusal{"the file is shorter than its FORM header"};
+  if (!IsFourCC(form, "FORM") || !IsFourCC(form + 8, "AIFF"))
+    return Refusal{"not a FORM of type AIFF"};
   Layout layout{};
   bool haveCommon = false, haveSound = false, lengthUnknown = false;
+  // Why the last COMM chunk seen could not be used, if one was.
+  std::string unusableCommon;
   uint64_t at = sizeof form;
   while (!(haveCommon && haveSound)) {
     uint8_t chunk[8];
-    if (!file.readAt(at, chunk, sizeof chunk)) return std::nullopt;
+    if (!file.readAt(at, chunk, sizeof chunk)) {
+      if (!unusableCommon.empty()) return Refusal{unusableCommon};
+      return Refusal{!haveCommon ? "the file ends before a usable COMM chunk"
+                                 : "the file ends before a usable SSND chunk"};
+    }
     const uint32_t size = Be32(chunk + 4);
     const uint64_t body = at + 8;
-    if (IsFourCC(chunk, "FVER")) return std::nullopt;
-    if (IsFourCC(chunk, "COMM") && size >= 18) {
-      uint8_t c[18];
-      if (!file.readAt(body, c, sizeof c)) return std::nullopt;
-      const uint16_t channels = Be16(c), bits = Be16(c + 6);
-      const auto rate = DecodeRate(c + 8);
-      const uint32_t frames = Be32(c + 2);
-      if ((channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate &&
-          frames <= uint32_t(INT32_MAX)) {
-        layout.channels = channels;
-        layout.sampleFrames = frames;
-        layout.bitsPerSample = bits;
+    if (IsFourCC(chunk, "FVER")) return Refusal{"an AIFF-C file (FVER chunk)"};
+    if (IsFourCC(chunk, "COMM") && size >= CommonChunk::kBytes) {
+      uint8_t c[CommonChunk::kBytes];
+      if (!file.readAt(body, c, sizeof c)) return Refusal{"the COMM chunk is cut short"};
+      const CommonChunk common = ReadFields<CommonChunk>(c);
+      const auto rate = DecodeRate(common.sampleRate);
+      if (common.channels != 1 && common.channels != 2)
+        unusableCommon = Counted(common.channels, "channel");
+      else if (common.bitsPerSample != 8 && common.bitsPerSample != 16)
+        unusableCommon = "samples of " + Counted(common.bitsPerSample, "bit");
+      else if (!rate)
+        unusableCommon = "a sample rate of 2^30 or more";
+      else if (common.sampleFrames > uint32_t(INT32_MAX))
+        unusableCommon = std::to_string(common.sampleFrames) + " sample frames exceed 2^31 - 1";
+      else {
+        layout.channels = common.channels;
+        layout.sampleFrames = common.sampleFrames;
+        layout.bitsPerSample = common.bitsPerSample;
         layout.sampleRate = *rate;
         haveCommon = true;
+        unusableCommon.clear();
       }
     } else if (IsFourCC(chunk, "SSND") && (size == 0 || size >= 8)) {
       uint8_t s[8];
-      if (!file.readAt(body, s, sizeof s)) return std::nullopt;
+      if (!file.readAt(body, s, sizeof s)) return Refusal{"the SSND chunk is cut short"};
       const uint64_t start = body + 8 + Be32(s);
-      if (start > UINT32_MAX) return std::nullopt;
+      if (start > UINT32_MAX) return Refusal{"the sound data starts beyond 4 GiB"};
       layout.dataStart = uint32_t(start);
       lengthUnknown = size == 0 || body + size > fileEnd;
       layout.dataEnd = lengthUnknown ? fileEnd : body + size;
@@ -86,7 +104,9 @@ std::optional<Layout> Parse(const File& file) {
     at = body + size + (size & 1);
   }
   const uint32_t frameBytes = uint32_t(layout.channels) * layout.bitsPerSample / 8;
-  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSoundSecondBytes) return std::nullopt;
+  if (uint64_t(layout.sampleRate) * frameBytes > kMaxSoundSecondBytes)
+    return Refusal{"a second of sound at " + std::to_string(layout.sampleRate) +
+                   " Hz exceeds the largest block"};
   if (lengthUnknown || layout.sampleFrames == 0) {
     const uint64_t bytes =
         layout.dataEnd > layout.dataStart ? layout.dataEnd - layout.dataStart : 0;
@@ -101,11 +121,13 @@ void BuildHeader(uint16_t channels, uint32_t sampleFrames, uint16_t bitsPerSampl
   std::memcpy(out, "FORM", 4);
   PutBe32(out + 4, dataBytes + (dataBytes & 1) + 46);
   std::memcpy(out + 8, "AIFFCOMM", 8);
-  PutBe32(out + 16, 18);
-  PutBe16(out + 20, channels);
-  PutBe32(out + 22, sampleFrames);
-  PutBe16(out + 26, bitsPerSample);
-  EncodeRate(sampleRate, out + 28);
+  PutBe32(out + 16, CommonChunk::kBytes);
+  CommonChunk common{};
+  common.channels = channels;
+  common.sampleFrames = sampleFrames;
+  common.bitsPerSample = bitsPerSample;
+  EncodeRate(sampleRate, common.sampleRate);
+  WriteFields(common, out + 20);
   std::memcpy(out + 38, "SSND", 4);
   PutBe32(out + 42, dataBytes + 8);
 }

@@ -28,11 +28,11 @@ struct Layout {
 
 // Reads the headers of an open file: "FORM" and "AIFF", then chunks until a usable COMM
 // (1 or 2 channels of 8 or 16 bits, a second of at most kMaxSoundSecondBytes) and an SSND chunk
-// are found; none for anything else. A writer that could not go back to fill in the counts
-// leaves an SSND size of 0 (or one that runs past the file, as does a file cut short): the
-// sound then runs to the end of the file. The sample frames are counted from the data when
-// the SSND size is unknown or COMM counts none.
-std::optional<Layout> Parse(const File& file);
+// are found; refused, with the reason, for anything else. A writer that could not go back to fill
+// in the counts leaves an SSND size of 0 (or one that runs past the file, as does a file cut
+// short): the sound then runs to the end of the file. The sample frames are counted from the data
+// when the SSND size is unknown or COMM counts none.
+Refusable<Layout> Parse(const File& file);
 
 // The header before `dataBytes` of sample data: FORM, COMM and SSND.
 void BuildHeader(uint16_t channels, uint32_t sampleFrames, uint16_t bitsPerSample,

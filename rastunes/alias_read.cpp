@@ -1,57 +1,68 @@
 // Reading Alias pictures.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "alias.hpp"
+#include "header_fields.hpp"
 #include "kpl/support/frame24.hpp"
 
 namespace kpl::rastunes {
 namespace {
 
-// The size of a 24-bit header with width and height below 32768, or none (a file shorter
+// The size of a 24-bit header with width and height below 32768, or why not (a file shorter
 // than the header has none).
-std::optional<PictureSize> readHeader(const File& file) {
-  uint8_t b[kAliasHeaderBytes];
-  if (!file.readAt(0, b, sizeof b)) return std::nullopt;
-  const int32_t width = Be16(b), height = Be16(b + 2);
-  if (Be16(b + 8) != 24 || width >= 32768 || height >= 32768) return std::nullopt;
-  return PictureSize{width, height};
+Refusable<PictureSize> readHeader(const File& file) {
+  uint8_t bytes[AliasHeader::kBytes];
+  if (!file.readAt(0, bytes, sizeof bytes))
+    return Refusal{"the file is shorter than the 10-byte header"};
+  const AliasHeader h = ReadFields<AliasHeader>(bytes);
+  if (h.depth != 24) return Refusal{"pixels of " + Counted(h.depth, "bit")};
+  if (auto fits = SideAtMost("width", h.width, 32767); !fits) return fits.refusal();
+  if (auto fits = SideAtMost("height", h.height, 32767); !fits) return fits.refusal();
+  return PictureSize{h.width, h.height};
 }
 
-bool decodable(const PictureSize& size) {
-  return size.width >= 1 && size.width <= kAliasMaxSide && size.height >= 1 &&
-         size.height <= kAliasMaxSide;
+Outcome decodable(const PictureSize& size) {
+  if (size.width < 1 || size.height < 1)
+    return Refusal{"a picture of " + std::to_string(size.width) + " x " +
+                   std::to_string(size.height) + " pixels holds none"};
+  if (auto fits = SideAtMost("width", size.width, kAliasMaxSide); !fits) return fits;
+  return SideAtMost("height", size.height, kAliasMaxSide);
 }
 
 }  // namespace
 
-std::optional<PictureSize> ReadAliasHeader(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  return readHeader(file);
+Refusable<PictureSize> ReadAliasHeader(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  return readHeader(*file);
 }
 
-uint32_t ReadAliasPicture(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return 0;
+Refusable<uint32_t> ReadAliasPicture(const char* path) {
+  const auto opened = OpenToRead(path);
+  if (!opened) return opened.refusal();
+  const File& file = *opened;
   const auto fileBytes = file.size();
   const auto size = readHeader(file);
-  if (!fileBytes || !size || !decodable(*size)) return 0;
+  if (!size) return size.refusal();
+  if (!fileBytes) return Refusal{"not a regular file"};
+  if (auto ok = decodable(*size); !ok) return ok.refusal();
   const size_t width = size_t(size->width), height = size_t(size->height);
   OutputFrame24 frame(size->width, size->height, FrameContents::kWrittenByCaller);
-  if (!frame) return 0;
+  if (!frame) return NoMemoryFor(size->width, size->height);
 
   // Whole packets only; the picture is filled row after row from the top, and a packet
   // never carries into the next row. Reading stops once the picture is full.
-  const uint64_t packets = (*fileBytes - std::min(*fileBytes, kAliasHeaderBytes)) / 4;
+  const uint64_t packets = (*fileBytes - std::min(*fileBytes, AliasHeader::kBytes)) / 4;
   constexpr size_t kChunkPackets = 16384;
   std::vector<uint8_t> chunk(kChunkPackets * 4);
   size_t x = 0, y = 0;
   uint8_t* row = frame.row(0);
   for (uint64_t done = 0; done < packets && y < height;) {
     const size_t want = size_t(std::min<uint64_t>(kChunkPackets, packets - done)) * 4;
-    const size_t got = file.readUpTo(kAliasHeaderBytes + done * 4, chunk.data(), want) / 4;
+    const size_t got = file.readUpTo(AliasHeader::kBytes + done * 4, chunk.data(), want) / 4;
     if (got == 0) break;
     done += got;
     for (const uint8_t* p = chunk.data(); p < chunk.data() + got * 4 && y < height; p += 4) {

@@ -6,6 +6,7 @@
 
 #include "alias.hpp"
 #include "frame_view.hpp"
+#include "header_fields.hpp"
 
 namespace kpl::rastunes {
 namespace {
@@ -31,29 +32,29 @@ size_t encodeRow(const uint8_t* pixel, size_t width, uint8_t* out) {
 
 }  // namespace
 
-bool WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes) {
-  const auto frame = ViewFrame24(frame24, bytes);
-  if (!frame) return false;
+Outcome WriteAliasPicture(const char* path, const void* frame24, uint64_t bytes) {
   // The header holds 16-bit sizes: a larger frame cannot be described.
-  if (frame->width > 65535 || frame->height > 65535) return false;
+  const auto frame = ViewFrameToWrite(frame24, bytes, 65535);
+  if (!frame) return frame.refusal();
   const size_t width = size_t(frame->width), height = size_t(frame->height);
 
-  File file = File::Create(path);
-  if (!file) return false;
-  uint8_t header[kAliasHeaderBytes] = {};
-  PutBe16(header, uint32_t(width));
-  PutBe16(header + 2, uint32_t(height));
-  PutBe16(header + 8, 24);
+  auto created = CreateToWrite(path);
+  if (!created) return created.refusal();
+  File& file = *created;
+  AliasHeader header{};
+  header.width = uint16_t(width);
+  header.height = uint16_t(height);
+  header.depth = 24;
   BufferedWriter out(file.descriptor());
-  out.write(header, sizeof header);
+  WriteHeader(out, header);
   std::vector<uint8_t> packets(width * 4);  // a row never codes to more than a packet a pixel
   for (size_t y = 0; y < height; ++y)
     out.write(packets.data(),
               encodeRow(frame->rowFromBottom(height - 1 - y), width, packets.data()));
   const bool written = out.flush();
-  if (file.close() && written) return true;
-  ::unlink(path);
-  return false;
+  if (file.close() && written) return Done{};
+  ::unlink(path);  // a file cut short is not left behind
+  return WriteFailure();
 }
 
 }  // namespace kpl::rastunes

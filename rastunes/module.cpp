@@ -1,9 +1,10 @@
-// The picture formats of the module and the routing of the type table.
+// The module's type list and the routing of the exports over it.
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "alias.hpp"
 #include "file_types.hpp"
-#include "kpl/support/plug_hdr.hpp"
 #include "pcx.hpp"
 #include "sgi.hpp"
 #include "targa.hpp"
@@ -11,41 +12,66 @@
 namespace kpl::rastunes {
 namespace {
 
-constexpr uint16_t kPcxDepths[] = {1, 4, 8, 24};
-constexpr uint16_t kTargaDepths[] = {8, 24};
-constexpr uint16_t kAliasDepths[] = {24};
-
-constexpr PictureFormat kPcx = {0, kPcxDepths, ReadPcxHeader, ReadPcxPicture, WritePcxPicture};
-constexpr PictureFormat kTarga = {1, kTargaDepths, ReadTargaHeader, ReadTargaPicture,
-                                  WriteTargaPicture};
-constexpr PictureFormat kAlias = {2, kAliasDepths, ReadAliasHeader, ReadAliasPicture,
-                                  WriteAliasPicture};
-// SGI makes its format record before it judges the header.
-constexpr PictureFormat kSgi = {
-    4, {}, ReadSgiHeader, ReadSgiPicture, WriteSgiPicture, SgiRecordedSize};
-
-const TypeRange kRanges[] = {
-    {0, 0, &PictureType<kPcx>()},
-    {1, 1, &PictureType<kTarga>()},
-    {2, 3, &PictureType<kAlias>()},
-    {4, 7, &PictureType<kSgi>()},
-    {8, 9, &AiffType()},
+struct FileType {
+  const char* name;
+  const char* pattern;
+  // The calls of the type's format.
+  const TypeOps& (*calls)();
 };
+
+// Every type of the module, in the order of its index. A format's types stand together.
+constexpr FileType kTypes[] = {
+    {"PCX files (*.PCX)", "*.PCX", PictureType<kPcxFormat>},
+    {"TGA files (*.TGA)", "*.TGA", PictureType<kTargaFormat>},
+    {"Alias files (*.ALIAS)", "*.alias", PictureType<kAliasFormat>},
+    {"Alias files (*.ALI)", "*.ALI", PictureType<kAliasFormat>},
+    {"SGI files (*.SGI)", "*.SGI", PictureType<kSgiFormat>},
+    {"SGI files (*.BW)", "*.BW", PictureType<kSgiFormat>},
+    {"SGI files (*.RGB)", "*.RGB", PictureType<kSgiFormat>},
+    {"SGI files (*.RGBA)", "*.RGBA", PictureType<kSgiFormat>},
+    {"AIFF files (*.AIFF)", "*.AIFF", AiffType},
+    {"AIFF files (*.AIF)", "*.AIF", AiffType},
+};
+constexpr uint32_t kTypeCount = uint32_t(std::size(kTypes));
 
 // The names are copied into module-wide buffers when the module starts.
 struct NameBuffers {
   char text[kTypeCount][kNameBufferBytes] = {};
   NameBuffers() {
     for (uint32_t i = 0; i < kTypeCount; ++i)
-      std::strncpy(text[i], kFileTypes[i].name, kNameBufferBytes - 1);
+      std::strncpy(text[i], kTypes[i].name, kNameBufferBytes - 1);
   }
 };
 NameBuffers names;
 
+// One range of indexes for each run of types with the same calls.
+std::vector<TypeRange> rangesOfTheList() {
+  std::vector<TypeRange> ranges;
+  for (uint32_t i = 0; i < kTypeCount; ++i) {
+    const TypeOps* ops = &kTypes[i].calls();
+    if (!ranges.empty() && ranges.back().ops == ops)
+      ranges.back().last = i;
+    else
+      ranges.push_back({i, i, ops});
+  }
+  return ranges;
+}
+
 }  // namespace
+
+uint32_t FirstIndexOf(const TypeOps& (*calls)()) {
+  uint32_t i = 0;
+  while (i < kTypeCount && kTypes[i].calls != calls)
+    ++i;
+  return i;
+}
 
 const char* TypeNameBuffer(uint32_t index) {
   return index < kTypeCount ? names.text[index] : nullptr;
+}
+
+const char* TypePattern(uint32_t index) {
+  return index < kTypeCount ? kTypes[index].pattern : nullptr;
 }
 
 }  // namespace kpl::rastunes
@@ -53,9 +79,10 @@ const char* TypeNameBuffer(uint32_t index) {
 namespace kpl {
 
 const ModuleTable& ThisModule() {
+  static const std::vector<TypeRange> ranges = rastunes::rangesOfTheList();
   // A file type's instance name is its type name, whatever the handle.
   static const ModuleTable table{
-      .count = rastunes::kTypeCount, .ranges = rastunes::kRanges, .namesIgnoreInstances = true};
+      .count = rastunes::kTypeCount, .ranges = ranges, .namesIgnoreInstances = true};
   return table;
 }
 

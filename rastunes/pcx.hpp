@@ -6,24 +6,29 @@
 #include <optional>
 #include <vector>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
-// The picture size of any file that holds the header's window fields, or none; the fields
+// The picture size of any file that holds the header's window fields, or why not; the fields
 // are judged by the picture read.
-std::optional<PictureSize> ReadPcxHeader(const char* path);
-// A new 24-bit frame, or 0.
-uint32_t ReadPcxPicture(const char* path);
+Refusable<PictureSize> ReadPcxHeader(const char* path);
+// A new 24-bit frame, or why not.
+Refusable<uint32_t> ReadPcxPicture(const char* path);
 // The same, telling how far it went through the file's stream.
-uint32_t ReadPcxPicture(const char* path, StreamWork& work);
+Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work);
 // Writes the 24-bit frame `frame24` (a handle) as a 24-bit three-plane file.
-bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
+Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes);
 
 // Run-length codes one plane line: runs of at most 63 equal bytes, a run longer than 1 or a
 // single byte of 0xC0 or above as a count byte and the value, any other byte as itself.
 // The first form writes at most 2 x bytes into `out` and answers how many it wrote.
 size_t EncodePcxLine(const uint8_t* line, size_t bytes, uint8_t* out);
 void EncodePcxLine(const uint8_t* line, size_t bytes, std::vector<uint8_t>& out);
+
+// How the single-image calls reach PCX: savers of 1, 4, 8 and 24 bits.
+inline constexpr uint16_t kPcxSaverDepths[] = {1, 4, 8, 24};
+inline constexpr PictureFormat kPcxFormat = {kPcxSaverDepths, ReadPcxHeader, ReadPcxPicture,
+                                             WritePcxPicture};
 
 }  // namespace kpl::rastunes

@@ -2,18 +2,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "kpl/platform/bitmap_object.hpp"
+#include "header_fields.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "pcx.hpp"
+#include "pcx_header.hpp"
 
 namespace kpl::rastunes {
 namespace {
 
-constexpr size_t kHeaderBytes = 128;
 constexpr size_t kTrailingPaletteBytes = 768;
-constexpr uint8_t kManufacturer = 10;
 
 // The fixed 16 colours of a version 3 file, 6 bits per component.
 constexpr std::array<std::array<uint8_t, 3>, 16> kVersion3Palette = {{
@@ -35,35 +35,7 @@ constexpr std::array<std::array<uint8_t, 3>, 16> kVersion3Palette = {{
     {63, 63, 63},
 }};
 
-struct Header {
-  uint8_t version;
-  uint8_t bitsPerPixel;
-  uint8_t planes;
-  uint16_t bytesPerLine;
-  int32_t width;
-  int32_t height;
-  uint8_t palette[48];
-};
-
-// The picture window: Xmin, Ymin, Xmax, Ymax at offsets 4 to 11.
-constexpr size_t kWindowEnd = 12;
-PictureSize windowSize(const uint8_t* b) {
-  return {int32_t(Le16(b + 8)) - int32_t(Le16(b + 4)) + 1,
-          int32_t(Le16(b + 10)) - int32_t(Le16(b + 6)) + 1};
-}
-
-Header parse(const uint8_t* b) {
-  Header h{};
-  h.version = b[1];
-  h.bitsPerPixel = b[3];
-  const PictureSize window = windowSize(b);
-  h.width = window.width;
-  h.height = window.height;
-  std::memcpy(h.palette, b + 16, 48);
-  h.planes = b[65];
-  h.bytesPerLine = Le16(b + 66);
-  return h;
-}
+using Header = PcxHeader;
 
 bool monochromeOrPlanar(const Header& h) {
   return h.bitsPerPixel == 1 && h.planes >= 1 && h.planes <= 4;
@@ -75,26 +47,43 @@ bool trueColour(const Header& h) {
   return h.bitsPerPixel == 8 && h.planes == 3;
 }
 
+Refusal linesTooShort(const Header& h, uint64_t bitsNeeded) {
+  return Refusal{"lines of " + Counted(h.bytesPerLine, "byte") + " cannot hold " +
+                 Counted(h.width(), "pixel") + " (" + Counted(int64_t(bitsNeeded), "bit") + ")"};
+}
+
 // The kinds the reader decodes, with lines long enough for the picture and a frame of
 // bounded size.
-bool decodable(const Header& h, uint64_t fileBytes) {
-  if (fileBytes < kHeaderBytes) return false;
-  if (!FrameFits(h.width, h.height) || h.width > 65535 || h.height > 65535) return false;
-  if (monochromeOrPlanar(h)) return uint64_t(h.bytesPerLine) * 8 >= uint64_t(h.width);
-  if (indexed256(h)) return h.bytesPerLine >= h.width && fileBytes >= kTrailingPaletteBytes + 1;
-  if (trueColour(h)) return h.bytesPerLine >= h.width;
-  return false;
+Outcome decodable(const Header& h, uint64_t fileBytes) {
+  if (auto fits = FrameFitsOrWhy(h.width(), h.height()); !fits) return fits;
+  if (auto fits = SideAtMost("width", h.width(), 65535); !fits) return fits;
+  if (auto fits = SideAtMost("height", h.height(), 65535); !fits) return fits;
+  const uint64_t width = uint64_t(h.width());
+  if (monochromeOrPlanar(h))
+    return uint64_t(h.bytesPerLine) * 8 >= width ? Outcome(Done{}) : linesTooShort(h, width);
+  if (indexed256(h)) {
+    if (h.bytesPerLine < width) return linesTooShort(h, 8 * width);
+    if (fileBytes < kTrailingPaletteBytes + 1)
+      return Refusal{"a 256-colour file too short to end in its palette"};
+    return Done{};
+  }
+  if (trueColour(h)) return h.bytesPerLine >= width ? Outcome(Done{}) : linesTooShort(h, 8 * width);
+  return Refusal{"pixels of " + Counted(h.bitsPerPixel, "bit") + " in " +
+                 Counted(h.planes, "plane") + " are not read"};
 }
 
 // Reads and checks the header of an open file.
-std::optional<Header> readHeader(const File& file, uint64_t& fileBytes) {
+Refusable<Header> readHeader(const File& file, uint64_t& fileBytes) {
   const auto size = file.size();
-  if (!size || *size < kHeaderBytes) return std::nullopt;
-  uint8_t bytes[kHeaderBytes];
-  if (!file.readAt(0, bytes, kHeaderBytes) || bytes[0] != kManufacturer) return std::nullopt;
-  const Header h = parse(bytes);
+  if (!size) return Refusal{"not a regular file"};
+  uint8_t bytes[Header::kBytes];
+  if (*size < Header::kBytes || !file.readAt(0, bytes, Header::kBytes))
+    return Refusal{"the file is shorter than the 128-byte header"};
+  const Header h = ReadFields<Header>(bytes);
+  if (h.manufacturer != Header::kManufacturer)
+    return Refusal{"the first byte is " + std::to_string(h.manufacturer) + ", not 10"};
   fileBytes = *size;
-  if (!decodable(h, fileBytes)) return std::nullopt;
+  if (auto ok = decodable(h, fileBytes); !ok) return ok.refusal();
   return h;
 }
 
@@ -147,27 +136,31 @@ void decodeLine(ZeroFillReader& in, uint8_t* line, size_t bytes) {
 
 // The header step judges nothing: it only needs the window, which a file shorter than the
 // window fields does not hold.
-std::optional<PictureSize> ReadPcxHeader(const char* path) {
-  const File file = File::OpenForReading(path);
-  uint8_t window[kWindowEnd];
-  if (!file || !file.readAt(0, window, sizeof window)) return std::nullopt;
-  return windowSize(window);
+Refusable<PictureSize> ReadPcxHeader(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  uint8_t bytes[Header::kBytes] = {};
+  if (file->readUpTo(0, bytes, sizeof bytes) < Header::kWindowEnd)
+    return Refusal{"the file is too short to hold the picture window"};
+  const Header h = ReadFields<Header>(bytes);
+  return PictureSize{h.width(), h.height()};
 }
 
-uint32_t ReadPcxPicture(const char* path) {
+Refusable<uint32_t> ReadPcxPicture(const char* path) {
   StreamWork work;
   return ReadPcxPicture(path, work);
 }
 
-uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
-  const File file = File::OpenForReading(path);
-  if (!file) return 0;
+Refusable<uint32_t> ReadPcxPicture(const char* path, StreamWork& work) {
+  const auto opened = OpenToRead(path);
+  if (!opened) return opened.refusal();
+  const File& file = *opened;
   uint64_t fileBytes = 0;
   const auto header = readHeader(file, fileBytes);
-  if (!header) return 0;
+  if (!header) return header.refusal();
   const Header& h = *header;
   Palette palette;
-  if (!loadPalette(h, file, fileBytes, palette)) return 0;
+  if (!loadPalette(h, file, fileBytes, palette)) return ReadFailure();
 
   // Blue, green, red of every palette index: 4 x v + 3 from the 6-bit components.
   std::array<std::array<uint8_t, 3>, 256> bgr;
@@ -175,27 +168,25 @@ uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
     for (int c = 0; c < 3; ++c)
       bgr[i][2 - c] = uint8_t(4 * palette[i][c] + 3);
 
-  BitmapObject picture;
-  if (!picture.setSize(h.width, h.height, PixelFormat::k24Bit,
-                       BitmapObject::Contents::kWrittenByCaller))
-    return 0;
+  HandedFrame picture(h.width(), h.height());
+  if (!picture) return NoMemoryFor(h.width(), h.height());
   const size_t bpl = h.bytesPerLine;
   std::vector<uint8_t> line(size_t(h.planes) * bpl);
   ZeroFillReader in(file.descriptor());
-  in.skip(kHeaderBytes);
-  const size_t width = size_t(h.width);
+  in.skip(Header::kBytes);
+  const size_t width = size_t(h.width());
   // A line of zero bytes: black, or palette entry 0.
   const uint8_t black[3] = {};
   const uint8_t* zeroColour = trueColour(h) ? black : bgr[0].data();
-  for (int32_t y = 0; y < h.height; ++y) {
+  for (int32_t y = 0; y < h.height(); ++y) {
     if (in.exhausted()) {
       // Past the end of the file every line is zeros: no need to decode them.
-      FillRows([&](size_t i) { return picture.scanLine(y + int32_t(i)); }, size_t(h.height - y),
-               width, zeroColour);
+      FillRows([&](size_t i) { return picture.row(y + int32_t(i)); }, size_t(h.height() - y), width,
+               zeroColour);
       break;
     }
     decodeLine(in, line.data(), line.size());
-    uint8_t* row = picture.scanLine(y);
+    uint8_t* row = picture.row(y);
     if (trueColour(h)) {
       const uint8_t *red = line.data(), *green = red + bpl, *blue = green + bpl;
       for (size_t x = 0; x < width; ++x, row += 3) {
@@ -217,8 +208,7 @@ uint32_t ReadPcxPicture(const char* path, StreamWork& work) {
     }
   }
   work.bytes = in.offset();
-  if (in.failed()) return 0;
-  return FrameFromBitmap(picture.handle(), 0);
+  return picture.release(in);
 }
 
 }  // namespace kpl::rastunes

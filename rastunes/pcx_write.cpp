@@ -1,25 +1,101 @@
 // Writing PCX pictures: the 24-bit three-plane form, each plane line coded by itself.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "kpl/platform/bitmap_object.hpp"
-#include "kpl/support/dib_lib.hpp"
+#include "frame_view.hpp"
+#include "header_fields.hpp"
 #include "pcx.hpp"
+#include "pcx_header.hpp"
 
 namespace kpl::rastunes {
+
+namespace {
+
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Codes the single bytes among the 8 at `p` (there must be 9) up to the first that starts a
+// run (equals the byte after it): each as itself, or after 0xC1 when it is 0xC0 or above and
+// would read as a count. Answers how many bytes it took; `o` moves past what it wrote.
+size_t codeSingles(const uint8_t* p, uint8_t*& o) {
+  // Read with the first byte lowest, so that the lowest flag marks the first byte.
+  const uint64_t here = bytes::Le64(p), next = bytes::Le64(p + 1);
+  const uint64_t same = here ^ next;  // a zero byte where a byte equals the next
+  const uint64_t startsRun = (same - kLowBits) & ~same & kHighBits;
+  const size_t singles = startsRun ? size_t(std::countr_zero(startsRun)) / 8 : 8;
+  uint64_t looksLikeCount = here & (here << 1) & kHighBits;  // the top two bits set
+  if (singles < 8) looksLikeCount &= (uint64_t{1} << (8 * singles)) - 1;
+  if (!looksLikeCount) {
+    std::memcpy(o, p, 8);
+    o += singles;
+    return singles;
+  }
+  for (size_t k = 0; k < singles; ++k) {
+    *o = 0xC1;
+    o += p[k] >= 0xC0;
+    *o++ = p[k];
+  }
+  return singles;
+}
+
+// Where a run of `value` that reaches `from` ends, at `limit` at the latest; eight bytes are
+// compared at a time.
+size_t runEnd(const uint8_t* line, size_t from, size_t limit, uint8_t value) {
+  const uint64_t repeated = kLowBits * value;
+  size_t end = from;
+  for (; end + 8 <= limit; end += 8) {
+    const uint64_t differ = bytes::Le64(line + end) ^ repeated;
+    if (differ) return end + size_t(std::countr_zero(differ)) / 8;
+  }
+  while (end < limit && line[end] == value)
+    ++end;
+  return end;
+}
+
+// Splits a row of blue, green, red pixels into its red, green and blue plane lines.
+void splitPlanes(const uint8_t* pixel, size_t width, uint8_t* red, uint8_t* green, uint8_t* blue) {
+  size_t x = 0;
+  // Four pixels at a time: twelve bytes in, four bytes out to each plane.
+  for (; x + 4 <= width; x += 4, pixel += 12) {
+    const uint64_t a = bytes::Le64(pixel);      // b0 g0 r0 b1 g1 r1 b2 g2
+    const uint32_t b = bytes::Le32(pixel + 8);  // r2 b3 g3 r3
+    bytes::PutLe32(blue + x, uint32_t((a & 0xFF) | (a >> 16 & 0xFF00) | (a >> 32 & 0xFF0000)) |
+                                 (b & 0xFF00) << 16);
+    bytes::PutLe32(green + x,
+                   uint32_t((a >> 8 & 0xFF) | (a >> 24 & 0xFF00) | (a >> 40 & 0xFF0000)) |
+                       (b & 0xFF0000) << 8);
+    bytes::PutLe32(red + x, uint32_t((a >> 16 & 0xFF) | (a >> 32 & 0xFF00)) | (b & 0xFF) << 16 |
+                                (b & 0xFF000000));
+  }
+  for (; x < width; ++x, pixel += 3) {
+    blue[x] = pixel[0];
+    green[x] = pixel[1];
+    red[x] = pixel[2];
+  }
+}
+
+}  // namespace
 
 size_t EncodePcxLine(const uint8_t* line, size_t bytes, uint8_t* out) {
   uint8_t* o = out;
   size_t i = 0;
   while (i < bytes) {
+    // Single bytes, eight at a time where the line holds them, up to where a run starts.
+    while (i + 9 <= bytes) {
+      const size_t singles = codeSingles(line + i, o);
+      i += singles;
+      if (singles < 8) break;
+    }
+    if (i >= bytes) break;
     const uint8_t value = line[i];
     size_t end = i + 1;
     if (end < bytes && line[end] == value) {
       const size_t limit = std::min(bytes, i + 63);
-      while (++end < limit && line[end] == value) {
-      }
+      end = runEnd(line, end + 1, limit, value);
       *o++ = uint8_t(0xC0 + (end - i));
     } else {
       *o = 0xC1;  // kept only in front of a single byte that looks like a count
@@ -37,73 +113,48 @@ void EncodePcxLine(const uint8_t* line, size_t bytes, std::vector<uint8_t>& out)
   out.resize(before + EncodePcxLine(line, bytes, out.data() + before));
 }
 
-namespace {
+Outcome WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
+  // The header holds width - 1 and height - 1 in 16 bits.
+  const auto frame = ViewBitmapSizedFrameToWrite(frame24, bytes, 65536);
+  if (!frame) return frame.refusal();
+  const int32_t width = frame->width, height = frame->height;
+  // A 24-bit picture has no palette: both palette areas stay zero.
+  const std::array<uint8_t, 768> palette{};
 
-// A component of the palette the picture reports, as the header stores it.
-uint8_t storedComponent(uint8_t c) {
-  return uint8_t((c / 4) * 255 / 63);
-}
-
-}  // namespace
-
-bool WritePcxPicture(const char* path, const void* frame24, uint64_t bytes) {
-  BitmapObject picture;
-  if (!picture.assignHandle(BitmapFromFrame24(frame24, bytes))) return false;
-  const int32_t width = picture.width(), height = picture.height();
-  if (width > 65536 || height > 65536) return false;  // the header holds width - 1 in 16 bits
-
-  // The palette the picture reports: none for a 24-bit picture, so both areas stay zero.
-  std::array<RGBQUAD, 256> reported{};
-  const size_t entries = picture.paletteEntries(reported.data(), reported.size());
-  std::array<uint8_t, 768> palette{};
-  for (size_t i = 0; i < entries; ++i) {
-    palette[3 * i] = storedComponent(reported[i].rgbRed);
-    palette[3 * i + 1] = storedComponent(reported[i].rgbGreen);
-    palette[3 * i + 2] = storedComponent(reported[i].rgbBlue);
-  }
-
-  File file = File::Create(path);
-  if (!file) return false;
-  uint8_t header[128] = {};
-  header[0] = 10;
-  header[1] = 5;
-  header[2] = 1;
-  header[3] = 8;
-  PutLe16(header + 8, uint32_t(width - 1));
-  PutLe16(header + 10, uint32_t(height - 1));
-  PutLe16(header + 12, 96);
-  PutLe16(header + 14, 96);
-  std::memcpy(header + 16, palette.data(), 48);
-  header[65] = 3;
-  PutLe16(header + 66, uint32_t(width));
-  PutLe16(header + 68, 1);
+  auto created = CreateToWrite(path);
+  if (!created) return created.refusal();
+  File& file = *created;
+  PcxHeader header{};
+  header.manufacturer = PcxHeader::kManufacturer;
+  header.version = 5;
+  header.encoding = 1;
+  header.bitsPerPixel = 8;
+  header.xMax = uint16_t(width - 1);
+  header.yMax = uint16_t(height - 1);
+  header.xDpi = 96;
+  header.yDpi = 96;
+  std::memcpy(header.palette, palette.data(), sizeof header.palette);
+  header.planes = 3;
+  header.bytesPerLine = uint16_t(width);
+  header.paletteInfo = 1;
 
   BufferedWriter out(file.descriptor());
-  out.write(header, sizeof header);
+  WriteHeader(out, header);
   std::vector<uint8_t> planes(size_t(width) * 3);
-  constexpr int32_t kBandRows = 32;  // rows fetched at a time, small enough for the cache
-  std::vector<uint8_t> band(size_t(width) * 3 * kBandRows);
   std::vector<uint8_t> coded(planes.size() * 2);  // a line never codes to more than twice its bytes
   uint8_t *red = planes.data(), *green = red + width, *blue = green + width;
   for (int32_t y = 0; y < height; ++y) {
-    const int32_t inBand = y % kBandRows;
-    if (inBand == 0 && !picture.copyRows24(y, std::min(kBandRows, height - y), band.data()))
-      return false;
-    const uint8_t* pixel = band.data() + size_t(inBand) * size_t(width) * 3;
-    for (int32_t x = 0; x < width; ++x, pixel += 3) {
-      blue[x] = pixel[0];
-      green[x] = pixel[1];
-      red[x] = pixel[2];
-    }
+    splitPlanes(frame->rowFromBottom(size_t(height - 1 - y)), size_t(width), red, green, blue);
     size_t used = EncodePcxLine(red, size_t(width), coded.data());
     used += EncodePcxLine(green, size_t(width), coded.data() + used);
     used += EncodePcxLine(blue, size_t(width), coded.data() + used);
     out.write(coded.data(), used);
   }
-  out.put(12);
+  out.put(kPcxPaletteMarker);
   out.write(palette.data(), palette.size());
   const bool written = out.flush();
-  return file.close() && written;
+  if (!file.close() || !written) return WriteFailure();
+  return Done{};
 }
 
 }  // namespace kpl::rastunes

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
+#include "kpl/platform/memory.h"
 #include "kpl/support/dib_lib.hpp"
 
 namespace kpl::rastunes {
@@ -14,6 +17,90 @@ namespace kpl::rastunes {
 bool FrameFits(int64_t width, int64_t height) {
   return width > 0 && height > 0 &&
          kBitmapHeaderBytes + RowBytes24(width) * uint64_t(height) <= kMaxFrameBytes;
+}
+
+Outcome FrameFitsOrWhy(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0)
+    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels holds none"};
+  if (!FrameFits(width, height))
+    return Refusal{"a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels exceeds the largest frame (1 GiB)"};
+  return Done{};
+}
+
+Outcome SideAtMost(const char* side, int64_t value, int64_t most) {
+  if (value > most)
+    return Refusal{std::string(side) + " " + std::to_string(value) + " exceeds " +
+                   std::to_string(most)};
+  return Done{};
+}
+
+std::string Counted(int64_t count, const char* unit) {
+  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+Refusable<File> OpenToRead(const char* path) {
+  if (!path) return Refusal{"no file name"};
+  File file = File::OpenForReading(path);
+  if (!file) return Refusal{std::string("cannot be opened: ") + std::strerror(errno)};
+  return file;
+}
+
+Refusable<File> CreateToWrite(const char* path) {
+  if (!path) return Refusal{"no file name"};
+  File file = File::Create(path);
+  if (!file) return Refusal{std::string("cannot be created: ") + std::strerror(errno)};
+  return file;
+}
+
+Refusal ReadFailure() {
+  return Refusal{"the file could not be read"};
+}
+
+Refusal NoMemoryFor(int64_t width, int64_t height) {
+  return Refusal{"no memory for a picture of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels"};
+}
+
+HandedFrame::HandedFrame(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  const uint64_t rowBytes = RowBytes24(width);
+  const uint64_t imageBytes = rowBytes * uint64_t(height);
+  constexpr size_t kSpareBytes = 4;
+  if (imageBytes > kMaxGlobalBlockBytes - kBitmapHeaderBytes - kSpareBytes) return;
+  block_ = OwnedBlock(GMEM_MOVEABLE, kBitmapHeaderBytes + imageBytes + kSpareBytes);
+  if (!block_) return;
+  lock_.emplace(block_.get());
+  if (!*lock_) return;
+  BitmapInfoHeader h{};
+  h.size = kBitmapHeaderBytes;
+  h.width = width;
+  h.height = height;
+  h.sizeImage = uint32_t(imageBytes);
+  h.planes = 1;
+  h.bitCount = 24;
+  auto* block = lock_->as<uint8_t>();
+  std::memcpy(block, &h, sizeof h);
+  pixels_ = block + kBitmapHeaderBytes;
+  height_ = height;
+  rowBytes_ = size_t(rowBytes);
+  const size_t used = size_t(width) * 3;
+  if (used < rowBytes_)
+    for (int32_t y = 0; y < height; ++y)
+      std::memset(row(y) + used, 0, rowBytes_ - used);
+  std::memset(pixels_ + imageBytes, 0, kSpareBytes);
+}
+
+Refusable<uint32_t> HandedFrame::release(const ZeroFillReader& in) {
+  if (in.failed()) return ReadFailure();
+  lock_.reset();
+  pixels_ = nullptr;
+  return block_.release();
+}
+
+Refusal WriteFailure() {
+  return Refusal{"the file could not be written in full"};
 }
 
 template <class Step>

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kpl/files/byte_order.hpp"
 #include "kpl/files/file.hpp"
+#include "kpl/platform/blocks.hpp"
+#include "kpl/support/refusal.hpp"
 
 namespace kpl::rastunes {
 
@@ -27,6 +30,21 @@ using files::File;
 // large is allocated.
 inline constexpr uint64_t kMaxFrameBytes = uint64_t{1} << 30;
 bool FrameFits(int64_t width, int64_t height);
+// The same, with the reason a size does not fit.
+Outcome FrameFitsOrWhy(int64_t width, int64_t height);
+// A side a header field must hold: refused as "width 70000 exceeds 65535".
+Outcome SideAtMost(const char* side, int64_t value, int64_t most);
+
+// "1 bit", "24 bits": a count and its unit, for the reasons a reader gives.
+std::string Counted(int64_t count, const char* unit);
+
+// The file to read or to write, or the system's reason it could not be opened or created.
+Refusable<File> OpenToRead(const char* path);
+Refusable<File> CreateToWrite(const char* path);
+// The refusal of a file whose data could not be read or written in full.
+Refusal ReadFailure();
+Refusal WriteFailure();
+Refusal NoMemoryFor(int64_t width, int64_t height);
 
 // The size a picture header promises.
 struct PictureSize {
@@ -56,6 +74,12 @@ class ZeroFillReader {
   }
   // The bytes served so far, zeros past the end included.
   uint64_t offset() const { return end_ - (kBufferBytes - position_); }
+
+  // The bytes buffered and not yet served, and where they start: a decoder may take them
+  // directly, then advance past what it used.
+  size_t buffered() const { return kBufferBytes - position_; }
+  const uint8_t* cursor() const { return buffer_.data() + position_; }
+  void advance(size_t bytes) { position_ += bytes; }
 
   uint8_t next() {
     if (position_ == kBufferBytes) refill();
@@ -92,6 +116,26 @@ class ZeroFillReader {
   uint64_t end_ = 0;  // the stream offset just past the buffer
   bool atEnd_ = false;
   bool failed_ = false;
+};
+
+// The 24-bit frame a picture read hands out, decoded in place: the bitmap header, the rows
+// bottom-up with their padding zeroed, and 4 spare bytes after them: the PCX and Targa
+// readers have always handed out frames of that size (made from bitmaps, which add them).
+class HandedFrame {
+ public:
+  HandedFrame(int32_t width, int32_t height);
+  explicit operator bool() const { return pixels_ != nullptr; }
+  // Row y counted from the top.
+  uint8_t* row(int32_t y) const { return pixels_ + rowBytes_ * size_t(height_ - 1 - y); }
+  // The frame, once `in` read its picture without a failure.
+  Refusable<uint32_t> release(const ZeroFillReader& in);
+
+ private:
+  OwnedBlock block_;
+  std::optional<BlockLock> lock_;
+  uint8_t* pixels_ = nullptr;
+  int32_t height_ = 0;
+  size_t rowBytes_ = 0;
 };
 
 // Sets `count` pixels of blue, green, red to `pixel`.

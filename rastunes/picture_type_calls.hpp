@@ -19,11 +19,12 @@ bool Save(const Instance& i, int32_t mode, const char* path, const PictureFormat
 // write a file.
 template <const PictureFormat& Format>
 const TypeOps& PictureType() {
+  static constexpr auto first = [] { return FirstIndexOf(&PictureType<Format>); };
   static constexpr TypeOps ops = {
       .blockBytes = sizeof(SingleImageBlock),
       .init = [](uint32_t) { return true; },
       .done = [](uint32_t) { return true; },
-      .name = [](uint32_t v) { return TypeNameBuffer(Format.firstIndex + v); },
+      .name = [](uint32_t v) { return TypeNameBuffer(first() + v); },
       .flags = [](uint32_t) { return kPictureTypeFlags; },
       .localInit = [](uint32_t, uint32_t) { return picture_calls::NewInstance(); },
       .setFormat =
@@ -36,7 +37,7 @@ const TypeOps& PictureType() {
           },
       .processStart = [](const Instance&) { return Format.readPicture != nullptr; },
       .processEnd = [](const Instance&) { return Format.readPicture != nullptr; },
-      .getData = [](const Instance& i) { return picture_calls::GetData(i, Format.firstIndex); },
+      .getData = [](const Instance& i) { return picture_calls::GetData(i, first()); },
       .saveData =
           [](const Instance& i, int32_t mode, char* path) {
             return Format.readPicture && picture_calls::Save(i, mode, path, Format);
@@ -45,8 +46,7 @@ const TypeOps& PictureType() {
           [](const Instance& i, int32_t mode, char* path) {
             return Format.readPicture && picture_calls::Load(i, mode, path, Format);
           },
-      .localName = [](uint32_t v,
-                      const Instance*) { return TypeNameBuffer(Format.firstIndex + v); },
+      .localName = [](uint32_t v, const Instance*) { return TypeNameBuffer(first() + v); },
   };
   return ops;
 }

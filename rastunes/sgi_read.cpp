@@ -2,65 +2,62 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "header_fields.hpp"
 #include "kpl/support/frame24.hpp"
 #include "sgi.hpp"
+#include "sgi_header.hpp"
 
 namespace kpl::rastunes {
 namespace {
 
-constexpr uint16_t kMagic = 474;
-
-struct Header {
+// The header as read, with what the reader makes of it.
+struct Header : SgiHeader {
   bool complete;  // all 512 bytes were there
-  uint16_t magic;
-  uint8_t storage;
-  uint8_t bytesPerValue;  // 1 or 2
-  uint16_t dimension;
-  uint16_t xSize, ySize, zSize;
-  int32_t minimum, maximum;
-  uint32_t colourMap;
 
+  uint8_t valueBytes() const { return bytesPerValue == 1 ? 1 : 2; }
   bool runLength() const { return storage == 1; }
   int32_t rows() const { return dimension < 2 ? 1 : ySize; }
   uint32_t channels() const { return dimension < 3 ? 1 : zSize; }
   uint32_t channelsRead() const { return std::min<uint32_t>(channels(), 3); }
 };
 
+// The header, missing bytes read as zero.
 Header readHeader(const File& file) {
   std::array<uint8_t, kSgiHeaderBytes> b{};
   const size_t got = file.readUpTo(0, b.data(), b.size());
-  Header h{};
+  Header h{ReadFields<SgiHeader>(b.data())};
   h.complete = got == b.size();
-  h.magic = Be16(&b[0]);
-  h.storage = b[2];
-  h.bytesPerValue = b[3] == 1 ? 1 : 2;
-  h.dimension = Be16(&b[4]);
-  h.xSize = Be16(&b[6]);
-  h.ySize = Be16(&b[8]);
-  h.zSize = Be16(&b[10]);
-  h.minimum = int32_t(Be32(&b[12]));
-  h.maximum = int32_t(Be32(&b[16]));
-  h.colourMap = Be32(&b[104]);
   return h;
 }
 
 // What the header step asks of a file: the whole header, the magic and no colour map.
-bool plausible(const Header& h) {
-  return h.complete && h.magic == kMagic && h.colourMap == 0;
+Outcome plausible(const Header& h) {
+  if (!h.complete) return Refusal{"the file is shorter than the 512-byte header"};
+  if (h.magic != SgiHeader::kMagic)
+    return Refusal{"the magic number is " + std::to_string(h.magic) + ", not 474"};
+  if (h.colourMap != 0)
+    return Refusal{"colour map " + std::to_string(h.colourMap) + " is not read"};
+  return Done{};
 }
 
 // A header the reader decodes into a frame of bounded size, with a scale that divides.
-bool decodable(const Header& h, uint64_t fileBytes) {
-  return plausible(h) && h.maximum != h.minimum && FrameFits(h.xSize, h.rows()) &&
-         (!h.runLength() || fileBytes <= kMaxSgiRunLengthFileBytes);
+Outcome decodable(const Header& h, uint64_t fileBytes) {
+  if (auto ok = plausible(h); !ok) return ok;
+  if (h.maximum == h.minimum)
+    return Refusal{"the minimum and maximum are both " + std::to_string(h.minimum)};
+  if (auto fits = FrameFitsOrWhy(h.xSize, h.rows()); !fits) return fits;
+  if (h.runLength() && fileBytes > kMaxSgiRunLengthFileBytes)
+    return Refusal{"a run-length file of more than 1 GiB"};
+  return Done{};
 }
 
 // Channel intensity of every value: (v - minimum) / (maximum - minimum) x 255 in extended
 // precision, truncated toward zero, clamped to 0..255.
 std::vector<uint8_t> intensities(const Header& h) {
-  std::vector<uint8_t> table(h.bytesPerValue == 1 ? 256 : 65536);
+  std::vector<uint8_t> table(h.valueBytes() == 1 ? 256 : 65536);
   const long double range = (long double)(int64_t(h.maximum) - int64_t(h.minimum));
   for (size_t v = 0; v < table.size(); ++v) {
     const long double scaled =
@@ -107,7 +104,7 @@ void placeRow(const uint8_t* values, size_t width, const uint8_t* table, Placeme
 void readVerbatim(const File& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
                   OutputFrame24& frame, StreamWork& work) {
   const size_t width = h.xSize, rows = size_t(h.rows());
-  const size_t rowBytes = width * h.bytesPerValue;
+  const size_t rowBytes = width * h.valueBytes();
   const uint32_t channels = h.channelsRead();
   // The pixel that values of 0 in every channel read make.
   uint8_t zeroPixel[3] = {};
@@ -139,7 +136,7 @@ void readVerbatim(const File& file, uint64_t fileBytes, const Header& h, const u
     }
     for (size_t r = 0; r < count; ++r) {
       uint8_t* row = frame.row(int32_t(rows - 1 - (first + r)));
-      if (channels == 3 && h.bytesPerValue == 1) {
+      if (channels == 3 && h.valueBytes() == 1) {
         // The common file: three one-byte planes interleaved in one pass.
         const uint8_t *red = planes[0] + r * width, *green = planes[1] + r * width,
                       *blue = planes[2] + r * width;
@@ -152,7 +149,7 @@ void readVerbatim(const File& file, uint64_t fileBytes, const Header& h, const u
       }
       for (uint32_t c = 0; c < channels; ++c) {
         const uint8_t* values = planes[c] + r * rowBytes;
-        if (h.bytesPerValue == 1)
+        if (h.valueBytes() == 1)
           placeRow<1>(values, width, table, placementOf(c, channels), row);
         else
           placeRow<2>(values, width, table, placementOf(c, channels), row);
@@ -200,7 +197,7 @@ void decodeRunLengthRow(const uint8_t* in, size_t length, size_t width, const ui
 
 void readRunLength(const File& file, uint64_t fileBytes, const Header& h, const uint8_t* table,
                    OutputFrame24& frame, StreamWork& work) {
-  const size_t width = h.xSize, B = h.bytesPerValue;
+  const size_t width = h.xSize, B = h.valueBytes();
   // Bytes past the end of the file read as 0, which ends a row where a count would be. A row
   // that runs past the end meets such a count within one packet (a count and at most 127
   // values) and one more count: zeros that far beyond the end stand for all the others.
@@ -241,37 +238,39 @@ void readRunLength(const File& file, uint64_t fileBytes, const Header& h, const 
 
 }  // namespace
 
-std::optional<PictureSize> SgiRecordedSize(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  const Header h = readHeader(file);
+Refusable<PictureSize> SgiRecordedSize(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const Header h = readHeader(*file);
   return PictureSize{h.xSize, h.ySize};
 }
 
-std::optional<PictureSize> ReadSgiHeader(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  const Header h = readHeader(file);
-  if (!plausible(h)) return std::nullopt;
+Refusable<PictureSize> ReadSgiHeader(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const Header h = readHeader(*file);
+  if (auto ok = plausible(h); !ok) return ok.refusal();
   return PictureSize{h.xSize, h.ySize};
 }
 
-uint32_t ReadSgiPicture(const char* path) {
+Refusable<uint32_t> ReadSgiPicture(const char* path) {
   StreamWork work;
   return ReadSgiPicture(path, work);
 }
 
-uint32_t ReadSgiPicture(const char* path, StreamWork& work) {
-  const File file = File::OpenForReading(path);
-  if (!file) return 0;
+Refusable<uint32_t> ReadSgiPicture(const char* path, StreamWork& work) {
+  const auto opened = OpenToRead(path);
+  if (!opened) return opened.refusal();
+  const File& file = *opened;
   const auto size = file.size();
   const Header h = readHeader(file);
-  if (!size || !decodable(h, *size)) return 0;
+  if (!size) return Refusal{"not a regular file"};
+  if (auto ok = decodable(h, *size); !ok) return ok.refusal();
   // Three channels of a verbatim file set every byte of the frame.
   const bool everyByte = !h.runLength() && h.channelsRead() == 3;
   OutputFrame24 frame(h.xSize, h.rows(),
                       everyByte ? FrameContents::kWrittenByCaller : FrameContents::kBlack);
-  if (!frame) return 0;
+  if (!frame) return NoMemoryFor(h.xSize, h.rows());
   const std::vector<uint8_t> table = intensities(h);
   if (h.runLength())
     readRunLength(file, *size, h, table.data(), frame, work);

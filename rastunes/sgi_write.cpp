@@ -6,26 +6,28 @@
 #include <vector>
 
 #include "frame_view.hpp"
+#include "header_fields.hpp"
 #include "sgi.hpp"
+#include "sgi_header.hpp"
 
 namespace kpl::rastunes {
 
-bool WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
-  const auto frame = ViewFrame24(frame24, bytes);
-  if (!frame) return false;
+Outcome WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
   // The header holds 16-bit sizes: a larger frame cannot be described.
-  if (frame->width > 65535 || frame->height > 65535) return false;
+  const auto frame = ViewFrameToWrite(frame24, bytes, 65535);
+  if (!frame) return frame.refusal();
   const size_t width = size_t(frame->width), height = size_t(frame->height);
 
-  uint8_t header[kSgiHeaderBytes] = {};
-  PutBe16(header, 474);
-  header[3] = 1;
-  PutBe16(header + 4, 3);
-  PutBe16(header + 6, uint32_t(width));
-  PutBe16(header + 8, uint32_t(height));
-  PutBe16(header + 10, 3);
-  PutBe32(header + 16, 255);
-  std::memcpy(header + 24, kSgiSignature, sizeof kSgiSignature);
+  SgiHeader header{};
+  header.magic = SgiHeader::kMagic;
+  header.bytesPerValue = 1;
+  header.dimension = 3;
+  header.xSize = uint16_t(width);
+  header.ySize = uint16_t(height);
+  header.zSize = 3;
+  header.maximum = 255;
+  static_assert(sizeof kSgiSignature <= sizeof header.name);
+  std::memcpy(header.name, kSgiSignature, sizeof kSgiSignature);
 
   // The red, green and blue planes, each from the bottom row up, split in one pass.
   const size_t plane = width * height;
@@ -43,15 +45,16 @@ bool WriteSgiPicture(const char* path, const void* frame24, uint64_t bytes) {
     blue += width;
   }
 
-  File file = File::Create(path);
-  if (!file) return false;
+  auto created = CreateToWrite(path);
+  if (!created) return created.refusal();
+  File& file = *created;
   BufferedWriter out(file.descriptor());
-  out.write(header, sizeof header);
+  WriteHeader(out, header);
   if (plane > 0) out.writeRows(planes.data(), ptrdiff_t(plane), plane, 3);
   const bool written = out.flush();
-  if (file.close() && written) return true;
+  if (file.close() && written) return Done{};
   ::unlink(path);  // a file cut short is not left behind
-  return false;
+  return WriteFailure();
 }
 
 }  // namespace kpl::rastunes

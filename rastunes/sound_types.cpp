@@ -13,8 +13,9 @@
 namespace kpl::rastunes {
 namespace {
 
-constexpr uint32_t First = kAiffFirstIndex;
-constexpr uint32_t kRead = 0x100, kWrite = 0x200, kStream = 0x1000000;
+uint32_t first() {
+  return FirstIndexOf(&AiffType);
+}
 
 // The streaming block, and where the sound data of the file being read ends, so that a read
 // never delivers the chunks after it as samples.
@@ -24,7 +25,7 @@ struct AiffBlock {
 };
 
 bool reads(const StreamingSoundBlock& s) {
-  return (s.flags & kRead) && (s.flags & kStream);
+  return (s.flags & pifRead) && (s.flags & pifStream);
 }
 
 void closeStream(StreamingSoundBlock& s) {
@@ -72,6 +73,19 @@ void putLayout(FormatRecord& f, const aiff::Layout& layout) {
   f.averageBytesPerSecond = layout.sampleRate * f.blockAlign;
 }
 
+// A sound file opened and its headers parsed.
+struct OpenSound {
+  File file;
+  aiff::Layout layout;
+};
+Refusable<OpenSound> openSound(const char* path) {
+  auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const auto layout = aiff::Parse(*file);
+  if (!layout) return layout.refusal();
+  return OpenSound{std::move(*file), *layout};
+}
+
 // piLocalLoadData mode 0: a new format record, the result whatever the answer.
 bool loadFormat(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
@@ -82,19 +96,20 @@ bool loadFormat(AiffBlock& b, const char* path) {
   bool answer = false;
   if (!path) {
     const FormatRecord own = FormatFromCopy(s.format);
-    record.flags = 0x1000002;
+    record.flags = pifStream | pifAudio;
     SetWaveFormat(record, WaveFormatOf(own));
     record.blockSize = int32_t(own.averageBytesPerSecond);
     answer = true;
   } else if (s.file < 0) {
-    const File file = File::OpenForReading(path);
-    const auto layout = file ? aiff::Parse(file) : std::nullopt;
-    if (layout) {
-      record.flags = 0x1000002;
-      record.sampleFrames = int32_t(layout->sampleFrames);
-      putLayout(record, *layout);
+    const auto sound = openSound(path);
+    if (sound) {
+      record.flags = pifStream | pifAudio;
+      record.sampleFrames = int32_t(sound->layout.sampleFrames);
+      putLayout(record, sound->layout);
       record.blockSize = int32_t(record.averageBytesPerSecond);
       answer = true;
+    } else {
+      LeaveRefusal(sound.refusal());
     }
   }
   BlockLock lock(handle);
@@ -107,16 +122,15 @@ bool loadFormat(AiffBlock& b, const char* path) {
 bool readBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
   if (s.idle) {
-    File file = File::OpenForReading(path);
-    if (!file) return false;
-    const auto layout = aiff::Parse(file);
-    if (!layout) return false;
+    auto sound = openSound(path);
+    if (!sound) return LeaveRefusal(sound.refusal());
+    const aiff::Layout& layout = sound->layout;
     FormatRecord own = FormatFromCopy(s.format);
-    putLayout(own, *layout);
+    putLayout(own, layout);
     std::memcpy(s.format, &own, kFormatCopyBytes);
-    s.file = file.release();  // the block keeps it open until the stream ends
-    s.dataStart = layout->dataStart;
-    b.dataEnd = layout->dataEnd;
+    s.file = sound->file.release();  // the block keeps it open until the stream ends
+    s.dataStart = layout.dataStart;
+    b.dataEnd = layout.dataEnd;
     s.idle = 0;
   }
   if (!s.readAddress || s.file < 0) return false;
@@ -142,7 +156,11 @@ bool readBlock(AiffBlock& b, const char* path) {
 // the announced length. The host's samples are converted into a buffer of our own.
 bool writeBlock(AiffBlock& b, const char* path) {
   StreamingSoundBlock& s = b.s;
-  if (s.idle && (s.flags & kWrite) && s.file < 0 && path) s.file = File::Create(path).release();
+  if (s.idle && (s.flags & pifWrite) && s.file < 0 && path) {
+    auto created = CreateToWrite(path);
+    if (!created) return LeaveRefusal(created.refusal());
+    s.file = created->release();
+  }
   if (s.file < 0) return false;
   const FormatRecord own = FormatFromCopy(s.format);
   if (s.idle) {
@@ -159,7 +177,9 @@ bool writeBlock(AiffBlock& b, const char* path) {
     if (!written) {
       // Nothing usable was written: the next block starts the file again.
       closeStream(s);
-      return false;
+      return LeaveRefusal(bytes > UINT32_MAX - aiff::kHeaderBytes - 1
+                              ? Refusal{"more sound than an AIFF file can hold"}
+                              : WriteFailure());
     }
     s.idle = 0;
   }
@@ -173,14 +193,14 @@ bool writeBlock(AiffBlock& b, const char* path) {
   while (left > 0) {
     const size_t n = std::min(left, sizeof converted);
     aiff::ConvertSamples(in, converted, n, own.bitsPerSample);
-    if (!files::WriteAll(s.file, converted, n)) return false;
+    if (!files::WriteAll(s.file, converted, n)) return LeaveRefusal(WriteFailure());
     in += n;
     left -= n;
     s.bytesToWrite -= uint32_t(n);
   }
   if (s.bytesToWrite == 0 && s.padPending) {
     const uint8_t pad = 0;
-    if (!files::WriteAll(s.file, &pad, 1)) return false;
+    if (!files::WriteAll(s.file, &pad, 1)) return LeaveRefusal(WriteFailure());
     s.padPending = 0;
   }
   return true;
@@ -190,7 +210,7 @@ constexpr TypeOps kAiff = {
     .blockBytes = sizeof(AiffBlock),
     .init = [](uint32_t) { return true; },
     .done = [](uint32_t) { return true; },
-    .name = [](uint32_t v) { return TypeNameBuffer(First + v); },
+    .name = [](uint32_t v) { return TypeNameBuffer(first() + v); },
     .flags = [](uint32_t) { return kSoundTypeFlags; },
     .localInit =
         [](uint32_t, uint32_t mode) {
@@ -224,7 +244,7 @@ constexpr TypeOps kAiff = {
     .getData =
         [](const Instance& i) {
           auto& s = i.as<AiffBlock>().s;
-          if (!s.result) s.result = NewPatternBlock(kFileTypes[First + i.variant].pattern);
+          if (!s.result) s.result = NewPatternBlock(TypePattern(first() + i.variant));
           return s.result;
         },
     .saveData =
@@ -237,7 +257,7 @@ constexpr TypeOps kAiff = {
           if (mode == 0) return loadFormat(i.as<AiffBlock>(), path);
           return mode >= 2 && readBlock(i.as<AiffBlock>(), path);
         },
-    .localName = [](uint32_t v, const Instance*) { return TypeNameBuffer(First + v); },
+    .localName = [](uint32_t v, const Instance*) { return TypeNameBuffer(first() + v); },
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "picture_io.hpp"
+#include "picture_format.hpp"
 
 namespace kpl::rastunes {
 
@@ -14,11 +14,16 @@ inline constexpr char kTargaSignature[] = "Made by RASTUNE.KPL by Tessalbrook";
 inline constexpr size_t kTargaIdBytes = sizeof kTargaSignature;  // 35, terminator included
 
 // The size of a header whose type, depth, size, map entry size and descriptor are among those
-// the format knows, or none; the picture read decodes fewer of them.
-std::optional<PictureSize> ReadTargaHeader(const char* path);
-uint32_t ReadTargaPicture(const char* path);
+// the format knows, or why not; the picture read decodes fewer of them.
+Refusable<PictureSize> ReadTargaHeader(const char* path);
+Refusable<uint32_t> ReadTargaPicture(const char* path);
 // The same, telling how far it went through the file's stream.
-uint32_t ReadTargaPicture(const char* path, StreamWork& work);
-bool WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes);
+Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work);
+Outcome WriteTargaPicture(const char* path, const void* frame24, uint64_t bytes);
+
+// How the single-image calls reach Targa: savers of 8 and 24 bits.
+inline constexpr uint16_t kTargaSaverDepths[] = {8, 24};
+inline constexpr PictureFormat kTargaFormat = {kTargaSaverDepths, ReadTargaHeader, ReadTargaPicture,
+                                               WriteTargaPicture};
 
 }  // namespace kpl::rastunes

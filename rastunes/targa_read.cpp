@@ -2,57 +2,52 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "kpl/platform/bitmap_object.hpp"
+#include "header_fields.hpp"
 #include "kpl/support/dib_lib.hpp"
 #include "targa.hpp"
+#include "targa_header.hpp"
 
 namespace kpl::rastunes {
 namespace {
 
-constexpr size_t kHeaderBytes = 18;
-
-struct Header {
-  uint8_t idLength;
-  uint8_t mapType;
-  uint8_t imageType;
-  uint16_t mapFirst;
-  uint16_t mapLength;
-  uint8_t mapEntryBits;
-  uint16_t width;
-  uint16_t height;
-  uint8_t depth;
-  uint8_t descriptor;
-};
-
-Header parse(const uint8_t* b) {
-  return Header{b[0], b[1],         b[2],         Le16(b + 3), Le16(b + 5),
-                b[7], Le16(b + 12), Le16(b + 14), b[16],       b[17]};
-}
+using Header = TargaHeader;
 
 // The header step's check. Type 4 and depths 1 and 4 pass it, though no picture read decodes
 // them.
-bool plausible(const Header& h) {
+Outcome plausible(const Header& h) {
   const bool type = h.imageType == 1 || h.imageType == 2 || h.imageType == 4 || h.imageType == 9 ||
                     h.imageType == 10 || h.imageType == 11;
+  if (!type)
+    return Refusal{"image type " + std::to_string(h.imageType) + " is not a picture type read"};
   const bool depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 ||
                      h.depth == 24 || h.depth == 32;
-  return type && depth && h.width < 32768 && h.height < 32768 && h.mapEntryBits <= 32 &&
-         (h.descriptor & 0xC0) == 0;
+  if (!depth) return Refusal{"pixels of " + Counted(h.depth, "bit")};
+  if (auto fits = SideAtMost("width", h.width, 32767); !fits) return fits;
+  if (auto fits = SideAtMost("height", h.height, 32767); !fits) return fits;
+  if (h.mapEntryBits > 32)
+    return Refusal{"colour map entries of " + Counted(h.mapEntryBits, "bit")};
+  if (h.descriptor & 0xC0) return Refusal{"interleaved rows (descriptor bits 0xC0)"};
+  return Done{};
 }
 
 // Image types and depths whose pixels the reader turns into colours (types 1, 2 and their
 // run-length forms 9, 10; type 11 is read like 10), with a frame of bounded size.
-bool decodable(const Header& h) {
-  return plausible(h) && h.imageType != 4 && h.depth >= 8 && FrameFits(h.width, h.height);
+Outcome decodable(const Header& h) {
+  if (auto ok = plausible(h); !ok) return ok;
+  if (h.imageType == 4) return Refusal{"image type 4 is not decoded"};
+  if (h.depth < 8) return Refusal{"pixels of " + Counted(h.depth, "bit") + " are not decoded"};
+  return FrameFitsOrWhy(h.width, h.height);
 }
 
 // The header of a file that holds one; a shorter file has none.
-std::optional<Header> readHeader(const File& file) {
-  uint8_t bytes[kHeaderBytes];
-  if (!file.readAt(0, bytes, sizeof bytes)) return std::nullopt;
-  return parse(bytes);
+Refusable<Header> readHeader(const File& file) {
+  uint8_t bytes[Header::kBytes];
+  if (!file.readAt(0, bytes, sizeof bytes))
+    return Refusal{"the file is shorter than the 18-byte header"};
+  return ReadFields<Header>(bytes);
 }
 
 using Palette = std::array<std::array<uint8_t, 3>, 256>;  // red, green, blue, 6 bits each
@@ -91,26 +86,43 @@ class PixelConverter {
   void convert(const uint8_t* src, uint8_t* out, size_t count) const {
     switch (depth_) {
       case 8:
-        for (size_t x = 0; x < count; ++x, out += 3)
-          std::memcpy(out, bgr_[src[x]].data(), 3);
-        break;
+        return convertAs<1>(src, out, count);
       case 16:
-        for (size_t x = 0; x < count; ++x, out += 3, src += 2) {
-          const unsigned v = src[0] | src[1] << 8;
-          out[0] = uint8_t((v & 31) * 8);
-          out[1] = uint8_t(((v >> 5) & 31) * 8);
-          out[2] = uint8_t(((v >> 10) & 31) * 8);
-        }
-        break;
+        return convertAs<2>(src, out, count);
       case 24:
-        std::memcpy(out, src, count * 3);
-        break;
-      default:  // 32: the fourth byte is dropped
-        for (size_t x = 0; x < count; ++x, out += 3, src += 4) {
-          out[0] = src[0];
-          out[1] = src[1];
-          out[2] = src[2];
-        }
+        return convertAs<3>(src, out, count);
+      default:
+        return convertAs<4>(src, out, count);
+    }
+  }
+
+  // The same for pixels of `Bytes` bytes, known where the caller is compiled.
+  template <size_t Bytes>
+  void convertAs(const uint8_t* src, uint8_t* out, size_t count) const {
+    if constexpr (Bytes == 1) {
+      for (size_t x = 0; x < count; ++x, out += 3)
+        std::memcpy(out, bgr_[src[x]].data(), 3);
+    } else if constexpr (Bytes == 2) {
+      for (size_t x = 0; x < count; ++x, out += 3, src += 2) {
+        const unsigned v = src[0] | src[1] << 8;
+        out[0] = uint8_t((v & 31) * 8);
+        out[1] = uint8_t(((v >> 5) & 31) * 8);
+        out[2] = uint8_t(((v >> 10) & 31) * 8);
+      }
+    } else if constexpr (Bytes == 3) {
+      // Packets hold at most 128 pixels: copies of fixed size, 16 pixels at a time, beat a
+      // string move's start-up for them.
+      size_t x = 0;
+      for (; x + 16 <= count; x += 16)
+        std::memcpy(out + 3 * x, src + 3 * x, 48);
+      for (; x < count; ++x)
+        std::memcpy(out + 3 * x, src + 3 * x, 3);
+    } else {  // the fourth byte is dropped
+      for (size_t x = 0; x < count; ++x, out += 3, src += 4) {
+        out[0] = src[0];
+        out[1] = src[1];
+        out[2] = src[2];
+      }
     }
   }
 
@@ -119,7 +131,64 @@ class PixelConverter {
   std::array<std::array<uint8_t, 3>, 256> bgr_;
 };
 
-// One row of stored pixels, run-length coded or not; packets never carry into the next row.
+// Sets `count` pixels to `colour`: runs are short, so whole groups of 16 pixels are stored
+// from a ready pattern rather than copied one from another.
+void fillRun(uint8_t* out, size_t count, const uint8_t* colour) {
+  size_t i = 0;
+  if (count >= 16) {
+    uint8_t pattern[48];
+    for (size_t k = 0; k < 48; k += 3)
+      std::memcpy(pattern + k, colour, 3);
+    for (; i + 16 <= count; i += 16)
+      std::memcpy(out + 3 * i, pattern, sizeof pattern);
+  }
+  for (; i < count; ++i)
+    std::memcpy(out + 3 * i, colour, 3);
+}
+
+// One run-length row of pixels of `Bytes` bytes; packets never carry into the next row. A
+// packet that lies whole in the reader's buffer is decoded from there; one across its end goes
+// through the reader's calls, which zero-fill past the end of the file.
+template <size_t Bytes>
+void readRunLengthRow(ZeroFillReader& in, const PixelConverter& pixels, size_t width,
+                      std::vector<uint8_t>& stored, uint8_t* row) {
+  constexpr size_t kLongestPacket = 1 + 128 * Bytes;
+  size_t x = 0;
+  while (x < width) {
+    uint8_t* out = row + 3 * x;
+    uint8_t colour[3];
+    if (in.buffered() >= kLongestPacket) {
+      const uint8_t* p = in.cursor();
+      const size_t count = (p[0] & 0x7F) + 1u;
+      const size_t kept = std::min(count, width - x);
+      if (p[0] & 0x80) {
+        pixels.convertAs<Bytes>(p + 1, colour, 1);
+        fillRun(out, kept, colour);
+        in.advance(1 + Bytes);
+      } else {
+        pixels.convertAs<Bytes>(p + 1, out, kept);
+        in.advance(1 + count * Bytes);
+      }
+      x += kept;
+      continue;
+    }
+    const uint8_t h = in.next();
+    const size_t count = (h & 0x7F) + 1u;
+    const size_t kept = std::min(count, width - x);
+    if (h & 0x80) {
+      uint8_t value[Bytes];
+      in.read(value, Bytes);
+      pixels.convertAs<Bytes>(value, colour, 1);
+      fillRun(out, kept, colour);
+    } else {
+      in.read(stored.data(), count * Bytes);
+      pixels.convertAs<Bytes>(stored.data(), out, kept);
+    }
+    x += kept;
+  }
+}
+
+// One row of stored pixels, run-length coded or not.
 void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, size_t width,
              std::vector<uint8_t>& stored, uint8_t* row) {
   const size_t bpp = pixels.bytesPerPixel();
@@ -132,82 +201,68 @@ void readRow(ZeroFillReader& in, bool encoded, const PixelConverter& pixels, siz
     pixels.convert(stored.data(), row, width);
     return;
   }
-  size_t x = 0;
-  uint8_t value[4];
-  uint8_t colour[3];
-  while (x < width) {
-    const uint8_t h = in.next();
-    const size_t count = (h & 0x7F) + 1u;
-    const size_t kept = std::min(count, width - x);
-    uint8_t* out = row + 3 * x;
-    if (h & 0x80) {
-      in.read(value, bpp);
-      pixels.convert(value, colour, 1);
-      for (size_t i = 0; i < kept; ++i, out += 3) {
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
-      }
-    } else if (bpp == 3 && kept == count) {
-      in.read(out, count * 3);  // stored as the row keeps it
-    } else {
-      in.read(stored.data(), count * bpp);
-      pixels.convert(stored.data(), out, kept);
-    }
-    x += kept;
+  switch (bpp) {
+    case 1:
+      return readRunLengthRow<1>(in, pixels, width, stored, row);
+    case 2:
+      return readRunLengthRow<2>(in, pixels, width, stored, row);
+    case 3:
+      return readRunLengthRow<3>(in, pixels, width, stored, row);
+    default:
+      return readRunLengthRow<4>(in, pixels, width, stored, row);
   }
 }
 
 }  // namespace
 
-std::optional<PictureSize> ReadTargaHeader(const char* path) {
-  const File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  const auto h = readHeader(file);
-  if (!h || !plausible(*h)) return std::nullopt;
+Refusable<PictureSize> ReadTargaHeader(const char* path) {
+  const auto file = OpenToRead(path);
+  if (!file) return file.refusal();
+  const auto h = readHeader(*file);
+  if (!h) return h.refusal();
+  if (auto ok = plausible(*h); !ok) return ok.refusal();
   return PictureSize{h->width, h->height};
 }
 
-uint32_t ReadTargaPicture(const char* path) {
+Refusable<uint32_t> ReadTargaPicture(const char* path) {
   StreamWork work;
   return ReadTargaPicture(path, work);
 }
 
-uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
-  const File file = File::OpenForReading(path);
-  if (!file) return 0;
+Refusable<uint32_t> ReadTargaPicture(const char* path, StreamWork& work) {
+  const auto opened = OpenToRead(path);
+  if (!opened) return opened.refusal();
+  const File& file = *opened;
   const auto header = readHeader(file);
-  if (!header || !decodable(*header)) return 0;
+  if (!header) return header.refusal();
+  if (auto ok = decodable(*header); !ok) return ok.refusal();
   const Header& h = *header;
 
   ZeroFillReader in(file.descriptor());
-  in.skip(kHeaderBytes + h.idLength);
+  in.skip(Header::kBytes + h.idLength);
   Palette palette{};
   if (h.mapType != 0) readColourMap(h, in, palette);
   if (h.depth == 8 && h.mapType == 0)
     for (int i = 0; i < 256; ++i)
       palette[i].fill(uint8_t(i * 63 / 255));
 
-  BitmapObject picture;
-  if (!picture.setSize(h.width, h.height, PixelFormat::k24Bit,
-                       BitmapObject::Contents::kWrittenByCaller))
-    return 0;
+  HandedFrame picture(h.width, h.height);
+  if (!picture) return NoMemoryFor(h.width, h.height);
   const PixelConverter pixels(h.depth, palette);
   const bool encoded = h.imageType >= 9;
-  const bool topFirst = h.descriptor & 0x20;
-  const bool mirrored = h.descriptor & 0x10;
+  const bool topFirst = h.descriptor & Header::kTopFirst;
+  const bool mirrored = h.descriptor & Header::kRightToLeft;
   const size_t width = h.width;
   std::vector<uint8_t> stored(128 * 4 + width * pixels.bytesPerPixel());
   if (!encoded && h.depth == 24 && !mirrored && h.height > 1) {
     // Stored exactly as the picture keeps its rows: read them in place.
-    const ptrdiff_t down = picture.scanLine(1) - picture.scanLine(0);
-    in.readRows(picture.scanLine(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
+    const ptrdiff_t down = picture.row(1) - picture.row(0);
+    in.readRows(picture.row(topFirst ? 0 : h.height - 1), topFirst ? down : -down, width * 3,
                 h.height);
     work.bytes = in.offset();
-    if (in.failed()) return 0;
-    return FrameFromBitmap(picture.handle(), 0);
+    return picture.release(in);
   }
-  auto rowAt = [&](int32_t r) { return picture.scanLine(topFirst ? r : h.height - 1 - r); };
+  auto rowAt = [&](int32_t r) { return picture.row(topFirst ? r : h.height - 1 - r); };
   // A pixel of zero bytes, which every row after the end of the file is made of.
   const uint8_t zero[4] = {};
   uint8_t zeroColour[3];
@@ -226,8 +281,7 @@ uint32_t ReadTargaPicture(const char* path, StreamWork& work) {
         std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
   }
   work.bytes = in.offset();
-  if (in.failed()) return 0;
-  return FrameFromBitmap(picture.handle(), 0);
+  return picture.release(in);
 }
 
 }  // namespace kpl::rastunes

@@ -81,9 +81,7 @@ int convertSound(const Module& module, const std::string& in, const std::optiona
   return 0;
 }
 
-}  // namespace
-
-int RunConvertCommand(std::span<const std::string> args) {
+int convert(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs("convert", args, kOptions);
   if (parsed.help) {
     std::cout << kUsage;
@@ -124,6 +122,18 @@ int RunConvertCommand(std::span<const std::string> args) {
             << (writer ? writer->name : "PNG") << "), " << image.width() << " x " << image.height()
             << "\n";
   return 0;
+}
+
+}  // namespace
+
+int RunConvertCommand(std::span<const std::string> args) {
+  try {
+    return convert(args);
+  } catch (const FileRefused& refused) {
+    // The file's own reason, said as the command's.
+    std::cerr << "kplhost convert: " << refused.what() << "\n";
+    return kExitFailure;
+  }
 }
 
 }  // namespace kplhost

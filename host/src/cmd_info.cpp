@@ -6,8 +6,8 @@
 #include "arg_parser.hpp"
 #include "commands.hpp"
 #include "errors.hpp"
-#include "kpl/platform/module_language.h"
 #include "file_types.hpp"
+#include "kpl/platform/module_language.h"
 #include "kpl/platform/resources.h"
 #include "module_loader.hpp"
 #include "module_types.hpp"
@@ -55,12 +55,16 @@ RgbImage iconPicture(uint32_t icon) {
 }
 
 // Counts the type's icons between piInit and piDone, writing them to `iconFolder` if given.
-// None when piInit refuses the type.
+// None when piInit refuses the type, with the reason the module gave in `refusal`.
 std::optional<int> countIcons(const Module& module, uint32_t type,
                               const std::optional<std::filesystem::path>& iconFolder,
-                              std::vector<std::filesystem::path>& written) {
+                              std::vector<std::filesystem::path>& written, std::string& refusal) {
+  TakeRefusal();  // an earlier refusal explains nothing here
   const TypeSession session(module, type);
-  if (!session.started()) return std::nullopt;
+  if (!session.started()) {
+    refusal = TakeRefusal();
+    return std::nullopt;
+  }
 
   int count = 0;
   for (uint32_t index = 0; index < kIconSlots; ++index) {
@@ -107,11 +111,12 @@ int RunInfoCommand(std::span<const std::string> args) {
     const uint32_t flags = module.piFlags(type);
     std::cout << "\ntype " << type << "  " << TypeName(module, type) << "\n  flags "
               << HexWord(flags) << "  " << FlagBitNames(flags) << "\n  icons ";
-    const std::optional<int> icons = countIcons(module, type, iconFolder, written);
+    std::string refusal;
+    const std::optional<int> icons = countIcons(module, type, iconFolder, written, refusal);
     if (icons)
       std::cout << *icons << "\n";
     else
-      std::cout << "? (piInit refused the type)\n";
+      std::cout << "? (piInit refused the type" << (refusal.empty() ? "" : ": " + refusal) << ")\n";
     if (flags & kpl::pifFile) {
       const TypeSession session(module, type);
       const std::string pattern = FilePatternOf(module, type);

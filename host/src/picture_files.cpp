@@ -34,11 +34,12 @@ RgbImage ReadThroughModule(const Module& module, const FileType& type, const std
     ~Done() { m.piLocalDone(type, local); }
   } done{module, type.index, local};
   std::vector<char> name = FileNameArgument(path);
+  TakeRefusal();  // an earlier refusal explains nothing here
   if (module.piLocalLoadData(type.index, local, 0, name.data()) != kpl::kTrue)
-    throw Failure(path + " is not a file " + type.name + " can read");
+    ThrowRefusal(path, path + " is not a file " + type.name + " can read");
   const HandedBlock record{module.piLocalGetData(type.index, local)};
   if (module.piLocalLoadData(type.index, local, 1, name.data()) != kpl::kTrue)
-    throw Failure(type.name + " could not read the picture in " + path);
+    ThrowRefusal(path, type.name + " could not read the picture in " + path);
   const HandedBlock frame{module.piLocalGetData(type.index, local)};
   kpl::BlockLock lock(frame.handle);
   if (!lock || frame.handle == record.handle)
@@ -67,8 +68,9 @@ void WriteThroughModule(const Module& module, const FileType& type, const RgbIma
   module.piLocalSetData(type.index, local, frame.address(), frame.bytes(), nullptr, 0);
   EnsureParentDirectory(path);
   std::vector<char> name = FileNameArgument(path);
+  TakeRefusal();
   if (module.piLocalSaveData(type.index, local, 0, name.data()) != kpl::kTrue)
-    throw Failure(type.name + " could not write " + path);
+    ThrowRefusal(path, type.name + " could not write " + path);
 }
 
 }  // namespace kplhost

@@ -9,7 +9,8 @@
 
 namespace kplhost {
 
-// Throw Failure naming the type and the file when the type refuses.
+// Throw FileRefused with the type's reason when it refuses and gives one, else Failure naming
+// the type and the file.
 RgbImage ReadThroughModule(const Module& module, const FileType& type, const std::string& path);
 void WriteThroughModule(const Module& module, const FileType& type, const RgbImage& image,
                         const std::string& path);

@@ -55,10 +55,11 @@ SoundClip ReadSoundThroughModule(const Module& module, const FileType& type,
   const TypeSession session(module, type.index);
   Stream stream(module, type, kpl::pifRead | kpl::pifAudio, path);
   std::vector<char> name = FileNameArgument(path);
+  TakeRefusal();  // an earlier refusal explains nothing here
   const bool known =
       module.piLocalLoadData(type.index, stream.local(), 0, name.data()) == kpl::kTrue;
   const kpl::FormatRecord format = takeRecord(module.piLocalGetData(type.index, stream.local()));
-  if (!known) throw Failure(path + " is not a file " + type.name + " can read");
+  if (!known) ThrowRefusal(path, path + " is not a file " + type.name + " can read");
   if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels == 0 ||
       format.blockAlign != format.channels * format.bitsPerSample / 8 || format.blockSize <= 0)
     throw Failure(type.name + " gave a sound format kplhost cannot take for " + path);
@@ -114,12 +115,13 @@ void WriteSoundThroughModule(const Module& module, const FileType& type, const S
   const size_t blockBytes = SoundBlockBytes(clip.sampleRate, clip.frameBytes());
   const size_t total = size_t(format.sampleFrames) * wave.blockAlign;
   std::vector<uint8_t> block;
+  TakeRefusal();
   for (size_t at = 0; at < total; at += blockBytes) {
     const size_t bytes = std::min(blockBytes, total - at);
     block.assign(clip.pcm.begin() + ptrdiff_t(at), clip.pcm.begin() + ptrdiff_t(at + bytes));
     module.piLocalSetData(type.index, stream.local(), block.data(), int32_t(bytes), nullptr, 0);
     if (module.piLocalSaveData(type.index, stream.local(), 2, name.data()) != kpl::kTrue)
-      throw Failure(type.name + " could not write " + path);
+      ThrowRefusal(path, type.name + " could not write " + path);
   }
 }
 

@@ -9,7 +9,8 @@
 
 namespace kplhost {
 
-// Throws Failure naming the type and the file.
+// Throw FileRefused with the type's reason when it refuses and gives one, else Failure naming
+// the type and the file.
 SoundClip ReadSoundThroughModule(const Module& module, const FileType& type,
                                  const std::string& path);
 void WriteSoundThroughModule(const Module& module, const FileType& type, const SoundClip& clip,

@@ -104,7 +104,8 @@ TEST(ConvertTest, ATinyFilePromisingHugeSoundCostsNoMemoryOfThatSize) {
   };
   // Both announce 83,886,080 sample frames in a file of about 90 bytes.
   const Case cases[] = {
-      {"a second of a gigabyte", 1, 8, 1071644661, 35, 1, "is not a file AIFF files (*.AIFF)"},
+      {"a second of a gigabyte", 1, 8, 1071644661, 35, 1,
+       "kplhost convert: t.aiff: a second of sound at 1071644661 Hz exceeds the largest block"},
       {"a second of 64 MB", 2, 16, 16000000, 36, 0, "holds"},
   };
   for (const Case& c : cases) {
@@ -136,12 +137,18 @@ TEST(ConvertTest, ErrorsNameTheProblem) {
       {{"convert", "in.png"}, 2, "name IN and OUT"},
       {{"convert", "in.png", "out.xyz"}, 2, "no file type writes 'out.xyz' (patterns: *.png *.PCX"},
       {{"convert", "in.xyz", "out.pcx"}, 2, "no file type reads 'in.xyz'"},
-      {{"convert", "junk.pcx", "out.png"}, 1, "PCX files (*.PCX) could not read the picture in"},
-      {{"convert", "missing.tga", "out.png"}, 1, "missing.tga is not a file TGA files"},
+      {{"convert", "junk.pcx", "out.png"},
+       1,
+       "kplhost convert: junk.pcx: the file is shorter than the 128-byte header"},
+      {{"convert", "missing.tga", "out.png"},
+       1,
+       "kplhost convert: missing.tga: cannot be opened: No such file or directory"},
       {{"convert", "in.png", "out.aif"}, 2, "are not both pictures or both sounds"},
       {{"convert", "in.wav", "out.xyz"}, 2, "no file type writes 'out.xyz'"},
       {{"convert", "junk.pcx", "out.aiff"}, 2, "are not both pictures or both sounds"},
-      {{"convert", "junk.aiff", "out.wav"}, 1, "junk.aiff is not a file AIFF files (*.AIFF)"},
+      {{"convert", "junk.aiff", "out.wav"},
+       1,
+       "kplhost convert: junk.aiff: the file is shorter than its FORM header"},
       {{"convert", "in.png", "out.pcx", "--module", "nosuchmodule"}, 1, "nosuchmodule"},
   };
   for (const Case& c : cases) {

@@ -94,16 +94,18 @@ TEST_F(AliasFiles, WhatTheHeaderStepAndThePictureReadTake) {
   const std::vector<StepCase> cases = {
       {"4095 x 1", Joined(AliasHeader(4095, 1), Packet(255, Bgr{})), true, 4095, 1, true},
       {"1 x 4095", AliasHeader(1, 4095), true, 1, 4095, true},
-      {"width 4096", AliasHeader(4096, 1), true, 4096, 1, false},
-      {"width 5000", AliasHeader(5000, 2), true, 5000, 2, false},
-      {"height 4096", AliasHeader(1, 4096), true, 1, 4096, false},
-      {"width 0", AliasHeader(0, 3), true, 0, 3, false},
-      {"height 0", AliasHeader(3, 0), true, 3, 0, false},
-      {"32767 x 32767", AliasHeader(32767, 32767), true, 32767, 32767, false},
-      {"width 32768", AliasHeader(32768, 1), false, 0, 0, false},
-      {"height 32768", AliasHeader(1, 32768), false, 0, 0, false},
-      {"8 bits per pixel", AliasHeader(2, 2, 8), false, 0, 0, false},
-      {"header cut short", Bytes(9, 1), false, 0, 0, false},
+      {"width 4096", AliasHeader(4096, 1), true, 4096, 1, false, "width 4096 exceeds 4095"},
+      {"width 5000", AliasHeader(5000, 2), true, 5000, 2, false, "width 5000 exceeds 4095"},
+      {"height 4096", AliasHeader(1, 4096), true, 1, 4096, false, "height 4096 exceeds 4095"},
+      {"width 0", AliasHeader(0, 3), true, 0, 3, false, "a picture of 0 x 3 pixels holds none"},
+      {"height 0", AliasHeader(3, 0), true, 3, 0, false, "a picture of 3 x 0 pixels holds none"},
+      {"32767 x 32767", AliasHeader(32767, 32767), true, 32767, 32767, false,
+       "width 32767 exceeds 4095"},
+      {"width 32768", AliasHeader(32768, 1), false, 0, 0, false, "width 32768 exceeds 32767"},
+      {"height 32768", AliasHeader(1, 32768), false, 0, 0, false, "height 32768 exceeds 32767"},
+      {"8 bits per pixel", AliasHeader(2, 2, 8), false, 0, 0, false, "pixels of 8 bits"},
+      {"header cut short", Bytes(9, 1), false, 0, 0, false,
+       "the file is shorter than the 10-byte header"},
   };
   expectSteps(kAlias, cases);
   expectSteps(kAli, cases);

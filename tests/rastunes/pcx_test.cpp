@@ -187,18 +187,24 @@ TEST_F(PcxRead, TheHeaderStepTakesAnyFileWithAWindow) {
       {"window from 10,5 to 13,7",
        file([](PcxFile& f) { f.xmin = 10, f.xmax = 13, f.ymin = 5, f.ymax = 7; }), true, 4, 3,
        true},
-      {"manufacturer 0", noManufacturer, true, 4, 3, false},
-      {"4 bits per pixel", file([](PcxFile& f) { f.bits = 4; }), true, 4, 3, false},
-      {"8 bits, 2 planes", file([](PcxFile& f) { f.planes = 2; }), true, 4, 3, false},
-      {"bytes per line 0", file([](PcxFile& f) { f.bytesPerLine = 0; }), true, 4, 3, false},
-      {"window upside down", file([](PcxFile& f) { f.xmin = 9, f.xmax = 5; }), true, -3, 3, false},
+      {"manufacturer 0", noManufacturer, true, 4, 3, false, "the first byte is 0, not 10"},
+      {"4 bits per pixel", file([](PcxFile& f) { f.bits = 4; }), true, 4, 3, false,
+       "pixels of 4 bits in 3 planes are not read"},
+      {"8 bits, 2 planes", file([](PcxFile& f) { f.planes = 2; }), true, 4, 3, false,
+       "pixels of 8 bits in 2 planes are not read"},
+      {"bytes per line 0", file([](PcxFile& f) { f.bytesPerLine = 0; }), true, 4, 3, false,
+       "lines of 0 bytes cannot hold 4 pixels (32 bits)"},
+      {"window upside down", file([](PcxFile& f) { f.xmin = 9, f.xmax = 5; }), true, -3, 3, false,
+       "a picture of -3 x 3 pixels holds none"},
       {"widest window", file([](PcxFile& f) { f.xmax = 65535, f.ymax = 65535; }), true, 65536,
-       65536, false},
+       65536, false, "a picture of 65536 x 65536 pixels exceeds the largest frame (1 GiB)"},
       {"frame above 1 GiB", file([](PcxFile& f) { f.xmax = 40000, f.ymax = 40000; }), true, 40001,
-       40001, false},
-      {"the window fields only", Bytes(good.begin(), good.begin() + 12), true, 4, 3, false},
-      {"shorter than the window", Bytes(good.begin(), good.begin() + 11), false, 0, 0, false},
-      {"empty", {}, false, 0, 0, false},
+       40001, false, "a picture of 40001 x 40001 pixels exceeds the largest frame (1 GiB)"},
+      {"the window fields only", Bytes(good.begin(), good.begin() + 12), true, 4, 3, false,
+       "the file is shorter than the 128-byte header"},
+      {"shorter than the window", Bytes(good.begin(), good.begin() + 11), false, 0, 0, false,
+       "the file is shorter than the 128-byte header"},
+      {"empty", {}, false, 0, 0, false, "the file is shorter than the 128-byte header"},
   };
   expectSteps(kPcx, cases);
   const std::string written = path("window.pcx");
@@ -230,6 +236,46 @@ TEST(PcxLineCoding, RunsOfAtMost63AndHighSinglesAsPairs) {
     Bytes out;
     kpl::rastunes::EncodePcxLine(c.line.data(), c.line.size(), out);
     EXPECT_EQ(out, c.coded) << "line of " << c.line.size();
+  }
+}
+
+// Lines long enough for the coder's eight-byte steps, mixing single bytes, high bytes that
+// need a count, and runs of every length, at every offset: the coded line is the one a
+// byte-by-byte coder makes, and decodes back to the line.
+TEST(PcxLineCoding, LongMixedLinesCodeAsByteByByte) {
+  // The coding stated one byte at a time: a run of 2 to 63 equal bytes as a count and the value,
+  // a single byte as itself, after 0xC1 when it is 0xC0 or above.
+  auto byteByByte = [](const Bytes& line) {
+    Bytes coded;
+    for (size_t i = 0; i < line.size();) {
+      size_t run = 1;
+      while (run < 63 && i + run < line.size() && line[i + run] == line[i])
+        ++run;
+      if (run > 1 || line[i] >= 0xC0) coded.push_back(uint8_t(0xC0 + run));
+      coded.push_back(line[i]);
+      i += run;
+    }
+    return coded;
+  };
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const uint8_t alphabet[] = {0x00, 0x01, 0x7F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF};
+  for (int trial = 0; trial < 400; ++trial) {
+    Bytes line;
+    const size_t length = next() % 300;
+    while (line.size() < length) {
+      const uint8_t value = next() % 3 ? uint8_t(next()) : alphabet[next() % 8];
+      const size_t run = next() % 4 ? 1 : 1 + next() % 80;
+      line.insert(line.end(), std::min(run, length - line.size()), value);
+    }
+    SCOPED_TRACE(trial);
+    Bytes out;
+    kpl::rastunes::EncodePcxLine(line.data(), line.size(), out);
+    ASSERT_EQ(out, byteByByte(line));
+    ASSERT_LE(out.size(), 2 * line.size());
   }
 }
 

@@ -3,6 +3,7 @@
 // back what the module writes and loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "file_bytes.hpp"
 #include "kpl/platform/blocks.hpp"
 #include "kpl/platform/memory.h"
+#include "kpl/platform/refusal.h"
 #include "kpl/support/dib_lib.hpp"
 #include "kpl/support/tessal_plug.hpp"
 #include "module_test_base.hpp"
@@ -28,6 +30,13 @@ inline constexpr uint32_t kPcx = 0, kTarga = 1, kAlias = 2, kAli = 3, kSgi = 4, 
                           kRgba = 7, kAiff = 8, kAif = 9;
 
 using file_bytes::Bytes;
+
+// The reason the module left for its last refusal on this thread, taken; "" when none.
+inline std::string TakeRefusalText() {
+  char reason[1024];
+  const size_t length = KplTakeRefusal(reason, sizeof reason);
+  return std::string(reason, std::min(length, sizeof reason - 1));
+}
 
 // Blue, green, red of one pixel; pictures are top row first.
 struct Bgr {
@@ -204,6 +213,7 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
     bool header = false, picture = false;
     bool recorded = false;
     int32_t width = 0, height = 0;
+    std::string pictureRefusal;  // the reason the picture read gave for refusing
   };
   TwoSteps twoSteps(uint32_t type, const Bytes& bytes) {
     const std::string file = path("steps.bin");
@@ -233,7 +243,9 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
       }
     }
     const uint32_t reader = instance(type);
+    TakeRefusalText();
     answer.picture = m().piLocalLoadData(type, reader, 1, name.data()) == -1;
+    answer.pictureRefusal = TakeRefusalText();
     owned(m().piLocalGetData(type, reader));
     return answer;
   }
@@ -242,9 +254,10 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
   struct StepCase {
     const char* what;
     Bytes file;
-    bool header;            // mode 0's answer
-    int32_t width, height;  // in the format record
-    bool picture;           // mode 1's answer
+    bool header;                    // mode 0's answer
+    int32_t width, height;          // in the format record
+    bool picture;                   // mode 1's answer
+    const char* refusal = nullptr;  // when set, the reason mode 1 gives for refusing
   };
   // `recordsAlways`: the format makes its record before it judges the header.
   void expectSteps(uint32_t type, const std::vector<StepCase>& cases, bool recordsAlways = false) {
@@ -258,6 +271,9 @@ class Rastunes : public module_test::ModuleTest<Rastunes> {
         EXPECT_EQ(got.height, c.height);
       }
       EXPECT_EQ(got.picture, c.picture);
+      if (!c.picture && c.refusal) {
+        EXPECT_EQ(got.pictureRefusal, c.refusal);
+      }
     }
   }
 

@@ -77,7 +77,9 @@ TEST_F(SgiFiles, ChannelsGoToRedGreenBlueAndOneChannelIsGrey) {
   const std::string file = path("row.sgi");
   WriteBytes(file,
              Verbatim({.dimension = 1, .width = 3, .height = 9, .channels = 3}, {{{1, 2, 3}}}));
-  const Picture row = PictureOfFrame(owned(kpl::rastunes::ReadSgiPicture(file.c_str())));
+  const auto frame = kpl::rastunes::ReadSgiPicture(file.c_str());
+  ASSERT_TRUE(frame) << frame.reason();
+  const Picture row = PictureOfFrame(owned(*frame));
   EXPECT_EQ(row.width, 3);
   ASSERT_EQ(row.height, 1);
   EXPECT_EQ(row.at(2, 0), FromRgb(3, 3, 3));
@@ -198,14 +200,18 @@ TEST_F(SgiFiles, TheFormatRecordIsMadeBeforeTheHeaderIsJudged) {
       {"a picture it decodes", SgiHeader({.width = 6, .height = 4}), true, 6, 4, true},
       {"dimension 1", SgiHeader({.dimension = 1, .width = 3, .height = 9}), true, 3, 9, true},
       {"maximum equals minimum", SgiHeader({.width = 2, .height = 2, .maximum = 0}), true, 2, 2,
-       false},
-      {"width 0", SgiHeader({.width = 0, .height = 5}), true, 0, 5, false},
-      {"height 0", SgiHeader({.width = 5, .height = 0}), true, 5, 0, false},
-      {"frame above 1 GiB", SgiHeader({.width = 65535, .height = 65535}), true, 65535, 65535,
-       false},
-      {"magic 0", noMagic, false, 6, 4, false},
-      {"colour map 1", SgiHeader({.width = 7, .height = 2, .colourMap = 1}), false, 7, 2, false},
-      {"shorter than 512 bytes", shortFile, false, 3, 5, false},
+       false, "the minimum and maximum are both 0"},
+      {"width 0", SgiHeader({.width = 0, .height = 5}), true, 0, 5, false,
+       "a picture of 0 x 5 pixels holds none"},
+      {"height 0", SgiHeader({.width = 5, .height = 0}), true, 5, 0, false,
+       "a picture of 5 x 0 pixels holds none"},
+      {"frame above 1 GiB", SgiHeader({.width = 65535, .height = 65535}), true, 65535, 65535, false,
+       "a picture of 65535 x 65535 pixels exceeds the largest frame (1 GiB)"},
+      {"magic 0", noMagic, false, 6, 4, false, "the magic number is 0, not 474"},
+      {"colour map 1", SgiHeader({.width = 7, .height = 2, .colourMap = 1}), false, 7, 2, false,
+       "colour map 1 is not read"},
+      {"shorter than 512 bytes", shortFile, false, 3, 5, false,
+       "the file is shorter than the 512-byte header"},
   };
   for (uint32_t type : {kSgi, kBw, kRgb, kRgba}) {
     SCOPED_TRACE(type);

@@ -216,26 +216,32 @@ TEST_F(TargaRead, WhatTheHeaderStepAndThePictureReadTake) {
     uint16_t width, height;
     uint8_t mapBits;
     bool header, picture;
+    const char* refusal = nullptr;  // the picture read's reason
   };
   const Case cases[] = {
       {"24 bits", 2, 24, 0x20, 3, 2, 0, true, true},
       {"run-length grey", 11, 8, 0x20, 3, 2, 0, true, true},
       {"map entries of 32 bits", 2, 24, 0x20, 3, 2, 32, true, true},
-      {"type 4", 4, 8, 0x20, 3, 2, 0, true, false},
-      {"depth 1", 2, 1, 0x20, 3, 2, 0, true, false},
-      {"depth 4", 1, 4, 0x20, 3, 2, 0, true, false},
-      {"width 0", 2, 24, 0x20, 0, 2, 0, true, false},
-      {"height 0", 2, 24, 0x20, 3, 0, 0, true, false},
-      {"32767 x 32767, a frame above 1 GiB", 2, 24, 0x20, 32767, 32767, 0, true, false},
-      {"grey uncompressed type 3", 3, 8, 0x20, 1, 1, 0, false, false},
-      {"type 7", 7, 24, 0x20, 1, 1, 0, false, false},
-      {"type 0", 0, 24, 0x20, 1, 1, 0, false, false},
-      {"depth 15", 2, 15, 0x20, 1, 1, 0, false, false},
-      {"descriptor 0x40", 2, 24, 0x40, 1, 1, 0, false, false},
-      {"descriptor 0x80", 2, 24, 0x80, 1, 1, 0, false, false},
-      {"width 32768", 2, 24, 0x20, 32768, 1, 0, false, false},
-      {"height 32768", 2, 24, 0x20, 1, 32768, 0, false, false},
-      {"map entries of 33 bits", 2, 24, 0x20, 1, 1, 33, false, false},
+      {"type 4", 4, 8, 0x20, 3, 2, 0, true, false, "image type 4 is not decoded"},
+      {"depth 1", 2, 1, 0x20, 3, 2, 0, true, false, "pixels of 1 bit are not decoded"},
+      {"depth 4", 1, 4, 0x20, 3, 2, 0, true, false, "pixels of 4 bits are not decoded"},
+      {"width 0", 2, 24, 0x20, 0, 2, 0, true, false, "a picture of 0 x 2 pixels holds none"},
+      {"height 0", 2, 24, 0x20, 3, 0, 0, true, false, "a picture of 3 x 0 pixels holds none"},
+      {"32767 x 32767, a frame above 1 GiB", 2, 24, 0x20, 32767, 32767, 0, true, false,
+       "a picture of 32767 x 32767 pixels exceeds the largest frame (1 GiB)"},
+      {"grey uncompressed type 3", 3, 8, 0x20, 1, 1, 0, false, false,
+       "image type 3 is not a picture type read"},
+      {"type 7", 7, 24, 0x20, 1, 1, 0, false, false, "image type 7 is not a picture type read"},
+      {"type 0", 0, 24, 0x20, 1, 1, 0, false, false, "image type 0 is not a picture type read"},
+      {"depth 15", 2, 15, 0x20, 1, 1, 0, false, false, "pixels of 15 bits"},
+      {"descriptor 0x40", 2, 24, 0x40, 1, 1, 0, false, false,
+       "interleaved rows (descriptor bits 0xC0)"},
+      {"descriptor 0x80", 2, 24, 0x80, 1, 1, 0, false, false,
+       "interleaved rows (descriptor bits 0xC0)"},
+      {"width 32768", 2, 24, 0x20, 32768, 1, 0, false, false, "width 32768 exceeds 32767"},
+      {"height 32768", 2, 24, 0x20, 1, 32768, 0, false, false, "height 32768 exceeds 32767"},
+      {"map entries of 33 bits", 2, 24, 0x20, 1, 1, 33, false, false,
+       "colour map entries of 33 bits"},
   };
   std::vector<StepCase> steps;
   for (const Case& c : cases) {
@@ -247,11 +253,11 @@ TEST_F(TargaRead, WhatTheHeaderStepAndThePictureReadTake) {
     f.height = c.height;
     f.mapBits = c.mapBits;
     f.pixels = Bytes(64, 0x11);
-    steps.push_back({c.what, f.bytes(), c.header, c.width, c.height, c.picture});
+    steps.push_back({c.what, f.bytes(), c.header, c.width, c.height, c.picture, c.refusal});
   }
   const Bytes whole = steps.front().file;
-  steps.push_back(
-      {"shorter than its header", Bytes(whole.begin(), whole.begin() + 17), false, 0, 0, false});
+  steps.push_back({"shorter than its header", Bytes(whole.begin(), whole.begin() + 17), false, 0, 0,
+                   false, "the file is shorter than the 18-byte header"});
   expectSteps(kTarga, steps);
 }
 
