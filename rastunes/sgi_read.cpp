@@ -28,9 +28,7 @@ struct Header : SgiHeader {
 Header readHeader(const File& file) {
   std::array<uint8_t, kSgiHeaderBytes> b{};
   const size_t got = file.readUpTo(0, b.data(), b.size());
-  Header h{ReadFields<SgiHeader>(b.data())};
-  h.complete = got == b.size();
-  return h;
+  return Header{ReadFields<SgiHeader>(b.data()), got == b.size()};
 }
 
 // What the header step asks of a file: the whole header, the magic and no colour map.
