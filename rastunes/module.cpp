@@ -5,6 +5,7 @@
 
 #include "alias.hpp"
 #include "file_types.hpp"
+#include "kpl/platform/never_destroyed.hpp"
 #include "pcx.hpp"
 #include "sgi.hpp"
 #include "targa.hpp"
@@ -79,10 +80,11 @@ const char* TypePattern(uint32_t index) {
 namespace kpl {
 
 const ModuleTable& ThisModule() {
-  static const std::vector<TypeRange> ranges = rastunes::rangesOfTheList();
+  // Never destroyed: a host may still end its types from its own teardown at exit.
+  static platform::NeverDestroyed<std::vector<TypeRange>> ranges(rastunes::rangesOfTheList());
   // A file type's instance name is its type name, whatever the handle.
   static const ModuleTable table{
-      .count = rastunes::kTypeCount, .ranges = ranges, .namesIgnoreInstances = true};
+      .count = rastunes::kTypeCount, .ranges = ranges.get(), .namesIgnoreInstances = true};
   return table;
 }
 
