@@ -1,11 +1,9 @@
 // The module's type list and the routing of the exports over it.
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "alias.hpp"
 #include "file_types.hpp"
-#include "kpl/platform/never_destroyed.hpp"
 #include "pcx.hpp"
 #include "sgi.hpp"
 #include "targa.hpp"
@@ -45,19 +43,6 @@ struct NameBuffers {
 };
 NameBuffers names;
 
-// One range of indexes for each run of types with the same calls.
-std::vector<TypeRange> rangesOfTheList() {
-  std::vector<TypeRange> ranges;
-  for (uint32_t i = 0; i < kTypeCount; ++i) {
-    const TypeOps* ops = &kTypes[i].calls();
-    if (!ranges.empty() && ranges.back().ops == ops)
-      ranges.back().last = i;
-    else
-      ranges.push_back({i, i, ops});
-  }
-  return ranges;
-}
-
 }  // namespace
 
 uint32_t FirstIndexOf(const TypeOps& (*calls)()) {
@@ -80,8 +65,12 @@ const char* TypePattern(uint32_t index) {
 namespace kpl {
 
 const ModuleTable& ThisModule() {
-  // Never destroyed: a host may still end its types from its own teardown at exit.
-  static platform::NeverDestroyed<std::vector<TypeRange>> ranges(rastunes::rangesOfTheList());
+  static const TypeRanges<rastunes::kTypeCount> ranges = [] {
+    TypeRanges<rastunes::kTypeCount> built;
+    built.build(rastunes::kTypeCount,
+                [](uint32_t index) { return &rastunes::kTypes[index].calls(); });
+    return built;
+  }();
   // A file type's instance name is its type name, whatever the handle.
   static const ModuleTable table{
       .count = rastunes::kTypeCount, .ranges = ranges.get(), .namesIgnoreInstances = true};

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 #include "avi_writer.hpp"
 
 namespace kpl::avi {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../common/handle_table.hpp"
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/recycled_storage.hpp"
 #include "kpl/platform/bitmaps.h"
 #include "sections.hpp"

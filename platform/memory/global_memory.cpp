@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "../common/handle_table.hpp"
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/recycled_storage.hpp"
 #include "kpl/platform/memory.h"
 

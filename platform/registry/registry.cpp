@@ -8,7 +8,7 @@
 
 #include "../common/handle_table.hpp"
 #include "../common/locked_file.hpp"
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 #include "../common/store_home.hpp"
 #include "registry_tree.hpp"
 

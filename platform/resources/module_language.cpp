@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 
 namespace {
 

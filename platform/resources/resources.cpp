@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../common/handle_table.hpp"
-#include "kpl/platform/never_destroyed.hpp"
+#include "../common/never_destroyed.hpp"
 #include "kpl/platform/resources.h"
 
 namespace {

@@ -6,27 +6,31 @@
 namespace kpl {
 
 EffectModule::EffectModule(std::span<const EffectTypeRow> rows, std::span<const IconResource> icons)
-    : rows_(rows), names_(rows.size()), icons_(rows.size()) {
-  for (uint32_t index = 0; index < rows.size(); ++index) {
-    const TypeOps* ops = &rows[index].ops();
-    if (!ranges_.empty() && ranges_.back().ops == ops)
-      ranges_.back().last = index;
-    else
-      ranges_.push_back({index, index, ops});
-    strings_.push_back({rows[index].nameString, rows[index].name});
-  }
-  for (auto range = ranges_.begin(); range != ranges_.end(); ++range) {
-    const bool seen = std::any_of(ranges_.begin(), range,
+    : rows_(rows) {
+  if (rows.size() > kMostTypes ||
+      !ranges_.build(uint32_t(rows.size()), [&](uint32_t index) { return &rows[index].ops(); }))
+    throw std::length_error("more effect types than a module holds");
+  auto addString = [&](const StringResource& string) {
+    if (stringCount_ == kMostStrings) throw std::length_error("more strings than a module holds");
+    strings_[stringCount_++] = string;
+  };
+  for (const EffectTypeRow& row : rows)
+    addString({row.nameString, row.name});
+  // Each implementation's own strings once, however many rows it answers for.
+  const std::span<const TypeRange> ranges = ranges_.get();
+  for (auto range = ranges.begin(); range != ranges.end(); ++range) {
+    const bool seen = std::any_of(ranges.begin(), range,
                                   [&](const TypeRange& other) { return other.ops == range->ops; });
     if (!seen)
-      strings_.insert(strings_.end(), range->ops->strings.begin(), range->ops->strings.end());
+      for (const StringResource& string : range->ops->strings)
+        addString(string);
   }
-  table_ = {uint32_t(rows.size()), ranges_};
-  resources_ = {strings_.data(), strings_.size(), icons.data(), icons.size()};
+  table_ = {uint32_t(rows.size()), ranges};
+  resources_ = {strings_.data(), stringCount_, icons.data(), icons.size()};
 }
 
 EffectModule::Type EffectModule::type(const TypeOps& ops, uint32_t variant) {
-  for (const TypeRange& range : ranges_)
+  for (const TypeRange& range : ranges_.get())
     if (range.ops == &ops && variant <= range.last - range.first) {
       const uint32_t index = range.first + variant;
       return {rows_[index], names_[index], icons_[index]};

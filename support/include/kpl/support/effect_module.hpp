@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "kpl/support/type_routing.hpp"
 
@@ -42,14 +42,23 @@ class EffectModule {
   Type type(const TypeOps& ops, uint32_t variant);
 
  private:
+  // Fixed storage, so that the module has nothing to destroy: a host may still call the exports
+  // from its own teardown at exit, after the module's static objects are gone.
+  static constexpr size_t kMostTypes = 32;
+  static constexpr size_t kMostStrings = 64;
+
   std::span<const EffectTypeRow> rows_;
-  std::vector<TypeRange> ranges_;
-  std::vector<StringResource> strings_;
-  std::vector<NameBuffer> names_;
-  std::vector<IconSet> icons_;
-  ModuleTable table_;
-  ModuleResources resources_;
+  TypeRanges<kMostTypes> ranges_;
+  std::array<StringResource, kMostStrings> strings_{};
+  size_t stringCount_ = 0;
+  std::array<NameBuffer, kMostTypes> names_{};
+  std::array<IconSet, kMostTypes> icons_{};
+  ModuleTable table_{};
+  ModuleResources resources_{};
 };
+
+static_assert(std::is_trivially_destructible_v<EffectModule>,
+              "an effect module's table must outlive the module's static objects");
 
 // Defined by each effect module: its type list made into a module.
 EffectModule& ThisEffectModule();

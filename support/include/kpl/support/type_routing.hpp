@@ -2,6 +2,7 @@
 // Routing of the twenty exports by type index. Each module describes its types once, in a
 // table of index ranges; the exports (defined once for every module) find the range, lock the
 // instance block for the length of the call, and turn any failure into a 0 answer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,34 @@ struct TypeRange {
   uint32_t first;
   uint32_t last;
   const TypeOps* ops;
+};
+
+// The routing ranges of a type list: one per run of neighbouring types with the same calls. Kept
+// in fixed storage, so that a module's table has nothing to destroy: a host may still call the
+// exports from its own teardown at exit, after the module's static objects are gone.
+template <size_t kCapacity>
+class TypeRanges {
+ public:
+  // `opsOf(index)` is the calls of type `index`; false when the ranges exceed the capacity.
+  template <class OpsOf>
+  bool build(uint32_t count, OpsOf opsOf) {
+    size_ = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+      const TypeOps* ops = opsOf(index);
+      if (size_ > 0 && ranges_[size_ - 1].ops == ops) {
+        ranges_[size_ - 1].last = index;
+      } else {
+        if (size_ == kCapacity) return false;
+        ranges_[size_++] = {index, index, ops};
+      }
+    }
+    return true;
+  }
+  std::span<const TypeRange> get() const { return {ranges_.data(), size_}; }
+
+ private:
+  std::array<TypeRange, kCapacity> ranges_{};
+  size_t size_ = 0;
 };
 
 struct ModuleTable {
