@@ -1,6 +1,8 @@
 #pragma once
 // AVI files that clipvane turns down, each with the reason it gives and the read that gives it:
 // the format (mode 0) or, for a file whose headers pass, the first frame (mode 1).
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
