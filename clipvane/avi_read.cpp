@@ -2,12 +2,15 @@
 // its sound from any audio stream (mode 2 and up).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "avi_block.hpp"
 #include "kpl/platform/message_box.h"
 #include "kpl/support/plug_hdr.hpp"
+#include "kpl/support/refusal.hpp"
 #include "riff_info.hpp"
 
 namespace kpl::clipvane {
@@ -35,8 +38,10 @@ bool loadFormat(AviBlock& block, const char* fileName) {
     block.result = NewFormatRecordBlock(block);
     return block.result != 0;
   }
-  const std::optional<RiffFacts> facts = RiffInfo(fileName);
-  if (!facts || facts->kind != RiffFacts::kAvi) return false;
+  const Refusable<RiffFacts> facts = RiffInfo(fileName);
+  if (!facts) return LeaveRefusal(facts.refusal());
+  if (facts->kind != RiffFacts::kAvi)
+    return LeaveRefusal(Refusal{"a RIFF file of form WAVE, not AVI"});
 
   FormatRecord record{};
   const bool sound = facts->sampleRate != 0;
@@ -70,13 +75,21 @@ void takePendingPosition(AviBlock& block, int32_t& position) {
   block.pendingPosition = -1;
 }
 
-bool openFile(AviBlock& block, const char* fileName) {
-  if (block.file) return true;
-  if (!fileName || AVIFileOpenA(&block.file, fileName, kOpenForReading, nullptr) != AVIERR_OK) {
+std::string errorText(HRESULT error) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", unsigned(error));
+  return text;
+}
+
+Outcome openFile(AviBlock& block, const char* fileName) {
+  if (block.file) return Done{};
+  if (!fileName) return Refusal{"no file name"};
+  const HRESULT opened = AVIFileOpenA(&block.file, fileName, kOpenForReading, nullptr);
+  if (opened != AVIERR_OK) {
     block.file = nullptr;
-    return false;
+    return Refusal{"the AVI services cannot open the file (error " + errorText(opened) + ")"};
   }
-  return true;
+  return Done{};
 }
 
 // Bytes of header, colour table and pixels of a decoded frame, and the colours its table
@@ -110,20 +123,42 @@ bool copyFrame(AviBlock& block, const void* decoded) {
   return true;
 }
 
+// Why the frame decoder turns the video stream down, from the stream's format.
+Refusal decoderRefusal(PAVISTREAM video) {
+  BITMAPINFOHEADER header{};
+  int32_t bytes = int32_t(sizeof header);
+  if (AVIStreamReadFormat(video, 0, &header, &bytes) != AVIERR_OK || bytes < int32_t(sizeof header))
+    return Refusal{"the video stream's format is cut short"};
+  const std::string size = std::to_string(header.biWidth) + " x " + std::to_string(header.biHeight);
+  if (header.biCompression == 0)
+    return Refusal{"no decoder for uncompressed video of " + std::to_string(header.biBitCount) +
+                   " bits per pixel at " + size};
+  return Refusal{"no decoder for the video of fourcc '" + FourccText(header.biCompression) +
+                 "' at " + size};
+}
+
 // The file, its video stream and the frame decoder, opened by the first frame read of an
 // opening and kept for the reads after it.
-bool openDecoder(AviBlock& block, const char* fileName) {
-  if (block.decoder) return true;
-  if (!openFile(block, fileName)) {
+Outcome openDecoder(AviBlock& block, const char* fileName) {
+  if (block.decoder) return Done{};
+  if (Outcome opened = openFile(block, fileName); !opened) {
     block.video = nullptr;
-    return false;
+    return opened;
   }
   if (!block.video && AVIFileGetStream(block.file, &block.video, streamtypeVIDEO, 0) != AVIERR_OK) {
     block.video = nullptr;
-    return false;
+    return Refusal{"no video stream"};
   }
   block.decoder = AVIStreamGetFrameOpen(block.video, nullptr);
-  return block.decoder != nullptr;
+  if (!block.decoder) return decoderRefusal(block.video);
+  return Done{};
+}
+
+// Whether `position` lies past the video stream's last frame: reading there is the end of the
+// clip, not a fault of the file.
+bool pastTheEnd(const AviBlock& block, int32_t position) {
+  const int32_t start = AVIStreamStart(block.video), length = AVIStreamLength(block.video);
+  return start < 0 || length < 0 || int64_t(position) >= int64_t(start) + length;
 }
 
 // The frame block, sized by the first frame decoded into it.
@@ -146,18 +181,25 @@ bool makeFrameBlock(AviBlock& block, const void* decoded) {
   return true;
 }
 
+// A frame that could not be read: false, with the reason left unless the clip simply ended.
+bool refuseFrame(const AviBlock& block, int32_t position) {
+  if (pastTheEnd(block, position)) return false;
+  return LeaveRefusal(Refusal{"frame " + std::to_string(position) + " cannot be decoded"});
+}
+
 bool loadFrame(AviBlock& block, const char* fileName) {
   takePendingPosition(block, block.videoPosition);
   // Until a frame block exists this is the opening's first frame, even when an earlier read
   // got as far as the decoder and then failed.
   const bool first = block.frameBlock == 0;
-  if (!openDecoder(block, fileName)) return false;
-  const void* decoded = AVIStreamGetFrame(block.decoder, block.videoPosition);
-  if (first && (!decoded || !makeFrameBlock(block, decoded))) return false;
+  if (Outcome opened = openDecoder(block, fileName); !opened) return LeaveRefusal(opened.refusal());
+  const int32_t position = block.videoPosition;
+  const void* decoded = AVIStreamGetFrame(block.decoder, position);
+  if (first && (!decoded || !makeFrameBlock(block, decoded))) return refuseFrame(block, position);
   const bool read = copyFrame(block, decoded);
   block.result = block.frameBlock;
   ++block.videoPosition;
-  return read;
+  return read || refuseFrame(block, position);
 }
 
 // Reads `samples` at the audio position into the sound block; what the read delivered. The
@@ -195,9 +237,9 @@ bool loadSound(AviBlock& block, int32_t mode, const char* fileName) {
     read = readSound(block, samples, length);
   } else {
     if (!block.file) {
-      if (!openFile(block, fileName)) {
+      if (Outcome opened = openFile(block, fileName); !opened) {
         block.audio = nullptr;
-        return false;
+        return LeaveRefusal(opened.refusal());
       }
     } else if (block.openAudioStream > 1 && block.audio) {
       AVIStreamRelease(block.audio);
@@ -216,7 +258,8 @@ bool loadSound(AviBlock& block, int32_t mode, const char* fileName) {
     if (!block.audio &&
         AVIFileGetStream(block.file, &block.audio, streamtypeAUDIO, mode - 2) != AVIERR_OK) {
       block.audio = nullptr;
-      return false;
+      return LeaveRefusal(Refusal{mode == 2 ? std::string("no audio stream")
+                                            : "no audio stream " + std::to_string(mode - 1)});
     }
     block.openAudioStream = mode;
     read = readSound(block, samples, length);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "kpl/platform/avifile.h"
 
@@ -82,12 +83,14 @@ int32_t rateOfMicroseconds(uint32_t microseconds) {
   return int32_t(std::nearbyint(1e9 / double(microseconds)));
 }
 
-std::optional<RiffFacts> probeAvi(HMMIO file, const MMCKINFO& riff) {
+Refusable<RiffFacts> probeAvi(HMMIO file, const MMCKINFO& riff) {
   MMCKINFO headers{}, mainChunk{};
-  if (!descendList(file, headers, riff, mmioFOURCC('h', 'd', 'r', 'l'))) return std::nullopt;
-  if (!descendChunk(file, mainChunk, headers, mmioFOURCC('a', 'v', 'i', 'h'))) return std::nullopt;
+  if (!descendList(file, headers, riff, mmioFOURCC('h', 'd', 'r', 'l')))
+    return Refusal{"no header list (hdrl) in the AVI file"};
+  if (!descendChunk(file, mainChunk, headers, mmioFOURCC('a', 'v', 'i', 'h')))
+    return Refusal{"no main header (avih) in the AVI file"};
   MainHeader main{};
-  if (!readWhole(file, main)) return std::nullopt;
+  if (!readWhole(file, main)) return Refusal{"the AVI main header is cut short"};
   mmioAscend(file, &mainChunk, 0);
 
   RiffFacts facts;
@@ -129,13 +132,16 @@ std::optional<RiffFacts> probeAvi(HMMIO file, const MMCKINFO& riff) {
   return facts;
 }
 
-std::optional<RiffFacts> probeWave(HMMIO file, const MMCKINFO& riff) {
+Refusable<RiffFacts> probeWave(HMMIO file, const MMCKINFO& riff) {
   MMCKINFO formatChunk{}, dataChunk{};
-  if (!descendChunk(file, formatChunk, riff, mmioFOURCC('f', 'm', 't', ' '))) return std::nullopt;
+  if (!descendChunk(file, formatChunk, riff, mmioFOURCC('f', 'm', 't', ' ')))
+    return Refusal{"a WAVE file without a format chunk"};
   PcmFormat wave{};
-  if (formatChunk.cksize < sizeof wave || !readWhole(file, wave)) return std::nullopt;
-  if (mmioAscend(file, &formatChunk, 0) != MMSYSERR_NOERROR) return std::nullopt;
-  if (!descendChunk(file, dataChunk, riff, mmioFOURCC('d', 'a', 't', 'a'))) return std::nullopt;
+  if (formatChunk.cksize < sizeof wave || !readWhole(file, wave) ||
+      mmioAscend(file, &formatChunk, 0) != MMSYSERR_NOERROR)
+    return Refusal{"a WAVE file whose format is cut short"};
+  if (!descendChunk(file, dataChunk, riff, mmioFOURCC('d', 'a', 't', 'a')))
+    return Refusal{"a WAVE file without a data chunk"};
   RiffFacts facts;
   facts.kind = RiffFacts::kWave;
   facts.sampleRate = wave.sampleRate;
@@ -150,18 +156,28 @@ std::optional<RiffFacts> probeWave(HMMIO file, const MMCKINFO& riff) {
 
 }  // namespace
 
-std::optional<RiffFacts> RiffInfo(const char* fileName) {
-  if (!fileName) return std::nullopt;
+Refusable<RiffFacts> RiffInfo(const char* fileName) {
+  if (!fileName) return Refusal{"no file name"};
   const HMMIO file = mmioOpenA(fileName, nullptr, MMIO_READ | MMIO_DENYWRITE);
-  if (!file) return std::nullopt;
+  if (!file) return Refusal{"the file cannot be opened"};
   const MmioCloser closer(file);
   mmioSeek(file, 0, SEEK_SET);
   MMCKINFO riff{};
   if (mmioDescend(file, &riff, nullptr, 0) != MMSYSERR_NOERROR || riff.ckid != FOURCC_RIFF)
-    return std::nullopt;
+    return Refusal{"not a RIFF file"};
   if (riff.fccType == kAviForm) return probeAvi(file, riff);
   if (riff.fccType == kWaveForm) return probeWave(file, riff);
-  return std::nullopt;
+  return Refusal{"a RIFF file of form " + FourccText(riff.fccType) + ", not AVI"};
+}
+
+std::string FourccText(FOURCC code) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = static_cast<unsigned char>(code >> (8 * i));
+    text += c >= 0x20 && c < 0x7F ? char(c) : '?';
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 }  // namespace kpl::clipvane

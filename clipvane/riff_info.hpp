@@ -2,7 +2,10 @@
 // The probe of a RIFF file's headers through the multimedia file calls: what kind of file it
 // is, and the figures of its video and its first audio stream.
 #include <cstdint>
-#include <optional>
+#include <string>
+
+#include "kpl/platform/avifile.h"
+#include "kpl/support/refusal.hpp"
 
 namespace kpl::clipvane {
 
@@ -17,7 +20,10 @@ struct RiffFacts {
   uint16_t channels = 0;
 };
 
-// None when the file cannot be opened or is neither an AVI nor a WAVE file.
-std::optional<RiffFacts> RiffInfo(const char* fileName);
+// Refused, with the reason, when the file cannot be opened or is neither an AVI nor a WAVE file.
+Refusable<RiffFacts> RiffInfo(const char* fileName);
+
+// A four-character code as a user reads it: printable characters, trailing spaces dropped.
+std::string FourccText(FOURCC code);
 
 }  // namespace kpl::clipvane

@@ -71,8 +71,9 @@ AviReader::AviReader(const std::string& path) : module_(AviModule()), path_(path
   local_ = openInstance(*module_, kpl::pifRead, "read " + path);
   try {
     std::vector<char> name = FileNameArgument(path_);
+    TakeRefusal();  // an earlier refusal explains nothing here
     if (module_->piLocalLoadData(kAviType, local_, 0, name.data()) != kpl::kTrue)
-      throw Failure(path + " is not an AVI file clipvane reads");
+      ThrowRefusal(path, path + " is not an AVI file clipvane reads");
     const kpl::OwnedBlock record(module_->piLocalGetData(kAviType, local_));
     const kpl::BlockLock lock(record.get());
     if (!lock || GlobalSize(record.get()) < sizeof format_)
@@ -93,8 +94,9 @@ AviReader::~AviReader() {
 RgbImage AviReader::frame(int32_t index) {
   module_->piLocalLength(kAviType, local_, index);
   std::vector<char> name = FileNameArgument(path_);
+  TakeRefusal();
   if (module_->piLocalLoadData(kAviType, local_, 1, name.data()) != kpl::kTrue)
-    throw Failure("clipvane could not read frame " + std::to_string(index) + " of " + path_);
+    ThrowRefusal(path_, "clipvane could not read frame " + std::to_string(index) + " of " + path_);
   // The frame block stays the instance's own: read it, never free it.
   const uint32_t block = module_->piLocalGetData(kAviType, local_);
   const kpl::BlockLock lock(block);
@@ -124,9 +126,10 @@ SoundClip AviReader::sound() {
   module_->piLocalSetFormat(kAviType, local_, &reading);
   module_->piLocalLength(kAviType, local_, 0);
   std::vector<char> name = FileNameArgument(path_);
+  TakeRefusal();
   while (clip.pcm.size() < total) {
     if (module_->piLocalLoadData(kAviType, local_, 2, name.data()) != kpl::kTrue)
-      throw Failure("clipvane could not read the sound of " + path_);
+      ThrowRefusal(path_, "clipvane could not read the sound of " + path_);
     const uint32_t block = module_->piLocalGetData(kAviType, local_);
     const kpl::BlockLock lock(block);
     const size_t bytes = GlobalSize(block) / format_.blockAlign * format_.blockAlign;

@@ -24,7 +24,7 @@ std::shared_ptr<const Module> AviModule();
 
 class AviReader {
  public:
-  // Throws Failure when the file is not an AVI file the type reads.
+  // Throws FileRefused with the type's reason when it refuses the file, else Failure.
   explicit AviReader(const std::string& path);
   ~AviReader();
   AviReader(const AviReader&) = delete;
@@ -34,7 +34,8 @@ class AviReader {
   int32_t frames() const { return format_.frameCount; }
   bool hasSound() const { return format_.flags & kpl::pifAudio; }
 
-  // Frame `index` (from 0) as a picture, whatever depth the file's decoder delivers.
+  // Frame `index` (from 0) as a picture, whatever depth the file's decoder delivers; throws as
+  // the constructor does.
   RgbImage frame(int32_t index);
   // The whole sound of the first audio stream: the clip's sample count, in its PCM format.
   SoundClip sound();

@@ -262,9 +262,7 @@ void runSound(const Module& module, EffectJob job, const EffectOptions& options)
   }
 }
 
-}  // namespace
-
-int RunEffectCommand(std::span<const std::string> args) {
+int effect(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs("effect", args, kOptions);
   if (parsed.help) {
     std::cout << kUsage;
@@ -284,6 +282,18 @@ int RunEffectCommand(std::span<const std::string> args) {
     runVideo(module, std::move(job), options);
   if (!options.out && !options.sheet) std::cout << "wrote   nothing (give --out or --sheet)\n";
   return 0;
+}
+
+}  // namespace
+
+int RunEffectCommand(std::span<const std::string> args) {
+  try {
+    return effect(args);
+  } catch (const FileRefused& refused) {
+    // The file's own reason, said as the command's.
+    std::cerr << "kplhost effect: " << refused.what() << "\n";
+    return kExitFailure;
+  }
 }
 
 }  // namespace kplhost
