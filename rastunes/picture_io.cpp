@@ -63,40 +63,9 @@ Refusal NoMemoryFor(int64_t width, int64_t height) {
                  std::to_string(height) + " pixels"};
 }
 
-HandedFrame::HandedFrame(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return;
-  const uint64_t rowBytes = RowBytes24(width);
-  const uint64_t imageBytes = rowBytes * uint64_t(height);
-  constexpr size_t kSpareBytes = 4;
-  if (imageBytes > kMaxGlobalBlockBytes - kBitmapHeaderBytes - kSpareBytes) return;
-  block_ = OwnedBlock(GMEM_MOVEABLE, kBitmapHeaderBytes + imageBytes + kSpareBytes);
-  if (!block_) return;
-  lock_.emplace(block_.get());
-  if (!*lock_) return;
-  BitmapInfoHeader h{};
-  h.size = kBitmapHeaderBytes;
-  h.width = width;
-  h.height = height;
-  h.sizeImage = uint32_t(imageBytes);
-  h.planes = 1;
-  h.bitCount = 24;
-  auto* block = lock_->as<uint8_t>();
-  std::memcpy(block, &h, sizeof h);
-  pixels_ = block + kBitmapHeaderBytes;
-  height_ = height;
-  rowBytes_ = size_t(rowBytes);
-  const size_t used = size_t(width) * 3;
-  if (used < rowBytes_)
-    for (int32_t y = 0; y < height; ++y)
-      std::memset(row(y) + used, 0, rowBytes_ - used);
-  std::memset(pixels_ + imageBytes, 0, kSpareBytes);
-}
-
 Refusable<uint32_t> HandedFrame::release(const ZeroFillReader& in) {
   if (in.failed()) return ReadFailure();
-  lock_.reset();
-  pixels_ = nullptr;
-  return block_.release();
+  return frame_->release();
 }
 
 Refusal WriteFailure() {

@@ -13,6 +13,7 @@
 #include "kpl/files/byte_order.hpp"
 #include "kpl/files/file.hpp"
 #include "kpl/platform/blocks.hpp"
+#include "kpl/support/frame24.hpp"
 #include "kpl/support/refusal.hpp"
 
 namespace kpl::rastunes {
@@ -123,19 +124,19 @@ class ZeroFillReader {
 // readers have always handed out frames of that size (made from bitmaps, which add them).
 class HandedFrame {
  public:
-  HandedFrame(int32_t width, int32_t height);
-  explicit operator bool() const { return pixels_ != nullptr; }
+  HandedFrame(int32_t width, int32_t height) {
+    if (width > 0 && height > 0)
+      frame_.emplace(width, height, FrameContents::kWrittenByCaller, kSpareBytes);
+  }
+  explicit operator bool() const { return frame_ && *frame_; }
   // Row y counted from the top.
-  uint8_t* row(int32_t y) const { return pixels_ + rowBytes_ * size_t(height_ - 1 - y); }
+  uint8_t* row(int32_t y) const { return frame_->row(y); }
   // The frame, once `in` read its picture without a failure.
   Refusable<uint32_t> release(const ZeroFillReader& in);
 
  private:
-  OwnedBlock block_;
-  std::optional<BlockLock> lock_;
-  uint8_t* pixels_ = nullptr;
-  int32_t height_ = 0;
-  size_t rowBytes_ = 0;
+  static constexpr uint32_t kSpareBytes = 4;
+  std::optional<OutputFrame24> frame_;
 };
 
 // Sets `count` pixels of blue, green, red to `pixel`.

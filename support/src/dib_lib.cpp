@@ -119,11 +119,12 @@ bool IsFrame24(const void* header) {
 }
 
 namespace {
-uint32_t newFrame24(int32_t width, int32_t height, uint32_t allocationFlags) {
+uint32_t newFrame24(int32_t width, int32_t height, uint32_t allocationFlags, uint32_t spareBytes) {
   if (width < 0 || height < 0) return 0;
   const uint64_t imageBytes = RowBytes24(width) * uint64_t(height);
-  if (imageBytes > kMaxGlobalBlockBytes - kBitmapHeaderBytes) return 0;
-  const uint32_t handle = GlobalAlloc(allocationFlags, kBitmapHeaderBytes + imageBytes);
+  if (imageBytes > kMaxGlobalBlockBytes - kBitmapHeaderBytes - spareBytes) return 0;
+  const uint32_t handle =
+      GlobalAlloc(allocationFlags, kBitmapHeaderBytes + imageBytes + spareBytes);
   if (!handle) return 0;
   BlockLock lock(handle);
   BitmapInfoHeader h{};
@@ -138,12 +139,12 @@ uint32_t newFrame24(int32_t width, int32_t height, uint32_t allocationFlags) {
 }
 }  // namespace
 
-uint32_t NewFrame24(int32_t width, int32_t height) {
-  return newFrame24(width, height, GMEM_MOVEABLE | GMEM_ZEROINIT);
+uint32_t NewFrame24(int32_t width, int32_t height, uint32_t spareBytes) {
+  return newFrame24(width, height, GMEM_MOVEABLE | GMEM_ZEROINIT, spareBytes);
 }
 
-uint32_t NewFrame24Uncleared(int32_t width, int32_t height) {
-  return newFrame24(width, height, GMEM_MOVEABLE);
+uint32_t NewFrame24Uncleared(int32_t width, int32_t height, uint32_t spareBytes) {
+  return newFrame24(width, height, GMEM_MOVEABLE, spareBytes);
 }
 
 uint32_t ToFrame24(const void* header) {

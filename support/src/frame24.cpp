@@ -23,9 +23,10 @@ InputFrame24::InputFrame24(const void* header) {
   pixels_ = header_ + h.size;
 }
 
-OutputFrame24::OutputFrame24(int32_t width, int32_t height, FrameContents contents)
-    : block_(contents == FrameContents::kBlack ? NewFrame24(width, height)
-                                               : NewFrame24Uncleared(width, height)) {
+OutputFrame24::OutputFrame24(int32_t width, int32_t height, FrameContents contents,
+                             uint32_t spareBytes)
+    : block_(contents == FrameContents::kBlack ? NewFrame24(width, height, spareBytes)
+                                               : NewFrame24Uncleared(width, height, spareBytes)) {
   if (!block_) return;
   lock_.emplace(block_.get());
   height_ = height;
@@ -36,6 +37,7 @@ OutputFrame24::OutputFrame24(int32_t width, int32_t height, FrameContents conten
     if (used < rowBytes_)
       for (int32_t y = 0; y < height; ++y)
         std::memset(row(y) + used, 0, rowBytes_ - used);
+    std::memset(pixels_ + pixelBytes(), 0, spareBytes);
   }
 }
 

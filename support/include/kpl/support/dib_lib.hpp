@@ -41,10 +41,11 @@ uint64_t ImageBytes(const void* header);
 // True for an uncompressed 24-bit frame with a sane header that effects can read in place.
 bool IsFrame24(const void* header);
 
-// A new movable, zero-filled block holding a black 24-bit frame; 0 when it cannot exist.
-uint32_t NewFrame24(int32_t width, int32_t height);
+// A new movable, zero-filled block holding a black 24-bit frame (and `spareBytes` after its
+// rows); 0 when it cannot exist.
+uint32_t NewFrame24(int32_t width, int32_t height, uint32_t spareBytes = 0);
 // As NewFrame24, but the pixel data is left as allocated, for a caller about to write all of it.
-uint32_t NewFrame24Uncleared(int32_t width, int32_t height);
+uint32_t NewFrame24Uncleared(int32_t width, int32_t height, uint32_t spareBytes = 0);
 // A new movable block holding a 24-bit copy of the frame; 0 for frames it cannot read.
 uint32_t ToFrame24(const void* header);
 uint32_t ToFrame24FromHandle(uint32_t frame);

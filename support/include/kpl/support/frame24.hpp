@@ -43,7 +43,9 @@ enum class FrameContents {
 // zero, whatever the contents.
 class OutputFrame24 {
  public:
-  OutputFrame24(int32_t width, int32_t height, FrameContents contents = FrameContents::kBlack);
+  // `spareBytes` zero bytes follow the rows, for callers that hand out frames of that size.
+  OutputFrame24(int32_t width, int32_t height, FrameContents contents = FrameContents::kBlack,
+                uint32_t spareBytes = 0);
   OutputFrame24(const OutputFrame24&) = delete;
   OutputFrame24& operator=(const OutputFrame24&) = delete;
 
